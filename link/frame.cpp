@@ -1,0 +1,90 @@
+#include "link/frame.h"
+
+#include "link/byte_io.h"
+#include "link/protocol.h"
+
+namespace quadrel::link {
+
+std::uint16_t frameChecksum(std::span<const std::uint8_t> bytes) {
+    std::uint16_t sum = 0;
+    for (std::uint8_t b : bytes) sum = static_cast<std::uint16_t>(sum + (b ^ 0xA3u));
+    return sum;
+}
+
+namespace {
+std::size_t finish(ByteWriter& w) {
+    if (w.failed()) return 0;
+    std::uint16_t sum = frameChecksum(w.written());
+    w.u16le(sum);
+    return w.failed() ? 0 : w.position();
+}
+}  // namespace
+
+std::size_t buildRequest(std::uint8_t opcode, std::span<const std::uint8_t> payload,
+                         std::span<std::uint8_t> out) {
+    ByteWriter w(out);
+    w.u8(opcode);
+    w.bytes(payload);
+    return finish(w);
+}
+
+std::size_t buildReply(std::uint8_t opcode, std::uint8_t unitStatus,
+                       std::span<const std::uint8_t> payload, std::span<std::uint8_t> out) {
+    ByteWriter w(out);
+    w.u8(acknowledge(opcode));
+    w.u8(unitStatus);
+    w.bytes(payload);
+    return finish(w);
+}
+
+int expectedReplyLength(std::uint8_t opcode) {
+    switch (opcode) {
+    case 1: return 28;
+    case 2: return 8;
+    case 3: return 8;
+    case 4: return 4;
+    case 6: return 4;
+    case 7: return 4;
+    case 32: return 12;
+    case 33: return 28;
+    case 35: return 8;
+    case 37: return 8;
+    case 38: return 8;
+    case 39: return 8;
+    case 40: return 8;
+    case 41: return 20;
+    default: return -1;  // 5, 8, 34, 36, 42, 43 and anything unknown: any length
+    }
+}
+
+Status checkReply(int expectedOverride, std::span<const std::uint8_t> reply, std::uint8_t opcode,
+                  std::uint8_t& lastUnitStatus) {
+    const int expected = expectedOverride != 0 ? expectedOverride : expectedReplyLength(opcode);
+    if (!reply.empty() && reply[0] != acknowledge(opcode)) return Status::WrongResponse;
+    if (reply.size() > 2) {
+        const std::size_t body = reply.size() - 2;
+        const std::uint16_t sum = frameChecksum(reply.first(body));
+        const std::uint16_t got =
+            static_cast<std::uint16_t>(reply[body] | (static_cast<unsigned>(reply[body + 1]) << 8));
+        if (got != sum) {
+            return got == static_cast<std::uint16_t>(~sum) ? Status::ChecksumSignalledDspTimeout
+                                                           : Status::ResponseChecksum;
+        }
+    }
+    if (reply.size() > 1 && reply[1] != 0) {
+        lastUnitStatus = reply[1];
+        switch (reply[1]) {
+        case unit_status::kCommandChecksum: return Status::TargetCommandChecksum;
+        case unit_status::kCommandTooShort: return Status::TargetCommandTooShort;
+        case unit_status::kReserved: return Status::TargetReserved;
+        case unit_status::kDspTimeout: return Status::TargetDspTimeout;
+        case unit_status::kFlashDenied: return Status::TargetFlashDenied;
+        default: return Status::TargetError;
+        }
+    }
+    if (expected != -1 && static_cast<std::size_t>(expected) != reply.size())
+        return Status::WrongResponseLength;
+    return Status::Ok;
+}
+
+}  // namespace quadrel::link
