@@ -1,0 +1,242 @@
+// quadrelctl: a command-line client for Quadrel units over the unit link.
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/commands.h"
+#include "link/discovery.h"
+#include "link/udp_transport.h"
+#include "link/unit_link.h"
+#include "platform/micro_clock.h"
+#include "platform/posix_network.h"
+#include "quadrelctl/image_text.h"
+
+namespace quadrel::ctl {
+namespace {
+
+using link::Status;
+using platform::Ipv4Address;
+
+constexpr const char* kHelp = R"(usage: quadrelctl COMMAND [ARGUMENTS]
+
+Talks to Quadrel units on the local network (UDP port 6060).
+
+commands:
+  scan                         find units by broadcast and probe each one;
+                               prints address, identifier, name and status
+                               (available, reserved, not responding)
+  show ADDRESS                 firmware version, name, the parameter block
+                               decoded, and the unit's emulation models
+  get ADDRESS [WORD]           parameter words (0-63) in hexadecimal
+  set ADDRESS WORD VALUE       write one parameter word; VALUE is decimal or
+                               0x-prefixed hexadecimal
+  identify ADDRESS CHANNEL     flash the front-panel indicators of channel 1-4
+  help, --help                 this text
+
+ADDRESS is a dotted IPv4 address such as 10.77.0.11.
+
+A failure prints the unit link's status text on standard error and exits 1;
+a usage error exits 2.
+)";
+
+int usage(const std::string& message) {
+    std::fprintf(stderr, "quadrelctl: %s\n(see quadrelctl --help)\n", message.c_str());
+    return 2;
+}
+
+int failure(const std::string& what, Status s) {
+    std::fprintf(stderr, "quadrelctl: %s: %s (status %u)\n", what.c_str(),
+                 std::string(link::statusText(s)).c_str(), link::code(s));
+    return 1;
+}
+
+bool parseNumber(std::string_view text, std::uint32_t& out) {
+    if (text.empty()) return false;
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    char* end = nullptr;
+    const std::string s(text);
+    const unsigned long long v = std::strtoull(s.c_str(), &end, base);
+    if (end != s.c_str() + s.size() || v > 0xFFFFFFFFull || s[0] == '-') return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string showOhms(std::string s) {
+    for (std::size_t at = s.find("|o"); at != std::string::npos; at = s.find("|o", at))
+        s.replace(at, 2, " Ohms");
+    return s;
+}
+
+const char* statusLabel(std::uint32_t status) {
+    switch (status) {
+    case link::kUnitAvailable: return "available";
+    case link::kUnitReserved: return "reserved";
+    default: return "not responding";
+    }
+}
+
+class Client {
+public:
+    Client() : transport_(network_, platform::MicroClock::process()) {
+        (void)transport_.startNetwork();
+    }
+
+    int scan() {
+        std::vector<link::FoundUnit> units;
+        if (Status s = link::discoverUnits(transport_, units); s != Status::Ok)
+            return failure("scan", s);
+        if (units.empty()) {
+            std::printf("no units found\n");
+            return 0;
+        }
+        std::printf("%-16s %-11s %-13s %s\n", "ADDRESS", "IDENTIFIER", "NAME", "STATUS");
+        for (const auto& u : units)
+            std::printf("%-16s 0x%08X  %-13s %s\n", u.address.toString().c_str(), u.identifier,
+                        trimRight(u.name).c_str(), statusLabel(u.status));
+        return 0;
+    }
+
+    int show(Ipv4Address address) {
+        link::UnitLink unit;
+        if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
+        std::array<link::IdentityRecord, 1> identity;
+        if (Status s = link::identify(unit, identity); s != Status::Ok) return failure("identify", s);
+        link::FirmwareVersion version;
+        if (Status s = link::readFirmwareVersion(unit, version); s != Status::Ok)
+            return failure("read version", s);
+        ParameterBlock image{};
+        std::size_t count = 64;
+        if (Status s = link::readParameters(unit, count, image); s != Status::Ok)
+            return failure("read parameters", s);
+        std::vector<link::ModelEntry> models;
+        if (Status s = link::readCatalogue(unit, models); s != Status::Ok)
+            return failure("read models", s);
+
+        std::printf("address:      %s\n", address.toString().c_str());
+        std::printf("identifier:   0x%08X\n", identity[0].identifier);
+        std::printf("name:         %s\n", trimRight(identity[0].name()).c_str());
+        std::printf("firmware:     %u.%u.%u\n", version.major, version.minor, version.build);
+        std::printf("%s", describeParameters(image).c_str());
+        std::printf("models:\n");
+        static const char* const kRates[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
+        for (const auto& m : models) {
+            std::string rates;
+            for (int r = 0; r < 6; ++r)
+                if (m.availableAt(r)) rates += std::string(rates.empty() ? "" : " ") + kRates[r];
+            std::printf("  0x%04X  %-18s %-32s  kHz: %s\n", m.id, showOhms(m.name).c_str(),
+                        showOhms(m.description).c_str(), rates.c_str());
+        }
+        if (models.empty()) std::printf("  (none)\n");
+        return 0;
+    }
+
+    int get(Ipv4Address address, int word) {
+        link::UnitLink unit;
+        if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
+        ParameterBlock image{};
+        std::size_t count = 64;
+        if (Status s = link::readParameters(unit, count, image); s != Status::Ok)
+            return failure("read parameters", s);
+        if (word >= 0) {
+            if (static_cast<std::size_t>(word) >= count)
+                return failure("read parameters", Status::WrongResponseLength);
+            std::printf("0x%08X\n", image[static_cast<std::size_t>(word)]);
+            return 0;
+        }
+        for (std::size_t w = 0; w < count; ++w)
+            std::printf("%2zu: 0x%08X%s", w, image[w], (w % 4 == 3 || w + 1 == count) ? "\n" : "   ");
+        return 0;
+    }
+
+    int set(Ipv4Address address, std::uint32_t word, std::uint32_t value) {
+        link::UnitLink unit;
+        if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
+        if (Status s = link::reserve(unit); s != Status::Ok) return failure("reserve", s);
+        const std::array<std::uint32_t, 1> words = {value};
+        const Status s = link::writeParameters(unit, 1, words, word);
+        (void)link::release(unit);
+        if (s != Status::Ok) return failure("write parameters", s);
+        return 0;
+    }
+
+    int identify(Ipv4Address address, int channel) {
+        link::UnitLink unit;
+        if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
+        // The flashing itself does not check statuses; make sure the unit is there first.
+        std::array<link::IdentityRecord, 1> identity;
+        if (Status s = link::identify(unit, identity); s != Status::Ok) return failure("identify", s);
+        link::identifyChannel(unit, platform::MicroClock::process(), channel - 1);
+        return 0;
+    }
+
+private:
+    platform::PosixNetwork network_;
+    link::UdpTransport transport_;
+};
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) return usage("no command given");
+    const std::string& command = args[0];
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    auto address = [&](std::size_t i) -> std::optional<Ipv4Address> {
+        return i < args.size() ? Ipv4Address::parse(args[i]) : std::nullopt;
+    };
+    Client client;
+    if (command == "scan") {
+        if (args.size() != 1) return usage("scan takes no arguments");
+        return client.scan();
+    }
+    if (command == "show") {
+        auto a = address(1);
+        if (!a || args.size() != 2) return usage("show needs one ADDRESS");
+        return client.show(*a);
+    }
+    if (command == "get") {
+        auto a = address(1);
+        if (!a || args.size() > 3) return usage("get needs ADDRESS [WORD]");
+        std::uint32_t word = 0;
+        if (args.size() == 3 && (!parseNumber(args[2], word) || word > 63))
+            return usage("WORD must be 0 to 63");
+        return client.get(*a, args.size() == 3 ? static_cast<int>(word) : -1);
+    }
+    if (command == "set") {
+        auto a = address(1);
+        std::uint32_t word = 0, value = 0;
+        if (!a || args.size() != 4) return usage("set needs ADDRESS WORD VALUE");
+        if (!parseNumber(args[2], word) || word > 63) return usage("WORD must be 0 to 63");
+        if (!parseNumber(args[3], value)) return usage("VALUE must be a 32-bit number");
+        return client.set(*a, word, value);
+    }
+    if (command == "identify") {
+        auto a = address(1);
+        std::uint32_t channel = 0;
+        if (!a || args.size() != 3 || !parseNumber(args[2], channel) || channel < 1 || channel > 4)
+            return usage("identify needs ADDRESS CHANNEL (1-4)");
+        return client.identify(*a, static_cast<int>(channel));
+    }
+    return usage("unknown command '" + command + "'");
+}
+
+}  // namespace
+}  // namespace quadrel::ctl
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return quadrel::ctl::run(args);
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test inside the private
+# network namespace (scripts/isolated).
+#
+#   scripts/test.sh            plain build (build/)
+#   scripts/test.sh --asan     AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/test.sh --tsan     ThreadSanitizer (build-tsan/)
+# Further arguments go to ctest, e.g. scripts/test.sh -R Link
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+sanitize=""
+dir=build
+case "${1:-}" in
+  --asan) sanitize=address; dir=build-asan; shift ;;
+  --tsan) sanitize=thread; dir=build-tsan; shift ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUADREL_SANITIZE="$sanitize" -DQUADREL_WERROR=ON
+cmake --build "$dir"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+scripts/isolated ctest --test-dir "$dir" --output-on-failure --timeout 600 -j2 "$@"
