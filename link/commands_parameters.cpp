@@ -56,15 +56,19 @@ Status statusPoll(UnitLink& link, PollResult& result) {
         s != Status::Ok)
         return s;
     PollResult r;
+    const unsigned flags = reply.bytes[7];
+    auto bit = [](unsigned value, std::size_t n) {
+        return static_cast<std::uint8_t>((value >> n) & 1u);
+    };
     for (std::size_t c = 0; c < 4; ++c) {
-        const std::uint8_t meter = reply.bytes[3 + c];
-        r.level[c] = meter & 0x7Fu;
-        r.clip[c] = (meter >> 7) & 1u;
-        r.sessionSaver[c] = (reply.bytes[7] >> c) & 1u;
+        const unsigned meter = reply.bytes[3 + c];
+        r.level[c] = static_cast<std::uint8_t>(meter & 0x7Fu);
+        r.clip[c] = bit(meter, 7);
+        r.sessionSaver[c] = bit(flags, c);
     }
-    r.parametersChanged = (reply.bytes[7] >> 4) & 1u;
-    r.clockNotLocked = (reply.bytes[7] >> 5) & 1u;
-    r.unitInfoChanged = (reply.bytes[7] >> 6) & 1u;
+    r.parametersChanged = bit(flags, 4);
+    r.clockNotLocked = bit(flags, 5);
+    r.unitInfoChanged = bit(flags, 6);
     result = r;
     return Status::Ok;
 }

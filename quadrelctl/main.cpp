@@ -136,7 +136,7 @@ public:
             std::string rates;
             for (int r = 0; r < 6; ++r)
                 if (m.availableAt(r)) rates += std::string(rates.empty() ? "" : " ") + kRates[r];
-            std::printf("  0x%04X  %-18s %-32s  kHz: %s\n", m.id, showOhms(m.name).c_str(),
+            std::printf("  0x%08X  %-12s  %-38s kHz: %s\n", m.id, showOhms(m.name).c_str(),
                         showOhms(m.description).c_str(), rates.c_str());
         }
         if (models.empty()) std::printf("  (none)\n");

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds (optimised) and runs the benchmarks inside the private network.
+# Arguments go to the benchmark program, e.g. --benchmark_repetitions=5.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUADREL_TESTS=ON >/dev/null
+cmake --build build-bench --target link_bench
+scripts/isolated build-bench/bench/link_bench "$@"
