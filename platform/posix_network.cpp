@@ -1,5 +1,7 @@
 #include "platform/posix_network.h"
 
+#include "platform/posix_address.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -9,18 +11,6 @@
 
 namespace quadrel::platform {
 namespace {
-
-sockaddr_in toSockaddr(SocketAddress a) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(a.port);
-    sa.sin_addr.s_addr = a.address.value;  // already in network byte order
-    return sa;
-}
-
-SocketAddress fromSockaddr(const sockaddr_in& sa) {
-    return SocketAddress{Ipv4Address{sa.sin_addr.s_addr}, ntohs(sa.sin_port)};
-}
 
 class PosixDatagramSocket final : public DatagramSocket {
 public:

@@ -1,5 +1,7 @@
 #include "platform/server_socket.h"
 
+#include "platform/posix_address.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -15,14 +17,6 @@ namespace {
 
 std::string errnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-sockaddr_in toSockaddr(SocketAddress a) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(a.port);
-    sa.sin_addr.s_addr = a.address.value;  // already in network byte order
-    return sa;
 }
 
 bool makeUnixAddress(const std::string& path, sockaddr_un& out) {
@@ -76,7 +70,7 @@ std::optional<std::size_t> UdpServerSocket::receive(std::span<std::uint8_t> buff
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        sender = SocketAddress{Ipv4Address{sa.sin_addr.s_addr}, ntohs(sa.sin_port)};
+        sender = fromSockaddr(sa);
         return static_cast<std::size_t>(n);
     }
 }

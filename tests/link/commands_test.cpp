@@ -10,6 +10,7 @@ namespace quadrel::link {
 namespace {
 
 using test::bytesOf;
+using test::identityReply;
 using test::putLe32;
 using test::replyFrame;
 using Responses = std::vector<test::FakeNetwork::Response>;
@@ -238,15 +239,6 @@ TEST_F(CommandsTest, PollAndVersionDecode) {
     std::size_t count = 8;
     ASSERT_EQ(readVersion(link, count, small), Status::Ok);
     EXPECT_EQ(count, 8u);
-}
-
-std::vector<std::uint8_t> identityReply(std::uint32_t id, std::uint8_t answerByte) {
-    std::vector<std::uint8_t> p = {1, 4, 0};
-    putLe32(p, id);
-    putLe32(p, 0);
-    for (char c : std::string("QUADREL 7   ")) p.push_back(static_cast<std::uint8_t>(c));
-    p.push_back(answerByte);
-    return replyFrame(1, 0, p);
 }
 
 TEST_F(CommandsTest, IdentifyCollectsRepliesUntilABadAnswerByte) {

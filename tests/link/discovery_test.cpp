@@ -9,17 +9,11 @@
 namespace quadrel::link {
 namespace {
 
-using test::putLe32;
 using test::replyFrame;
 using Responses = std::vector<test::FakeNetwork::Response>;
 
 std::vector<std::uint8_t> identityReply(std::uint32_t id, std::uint8_t answer = 0xCC) {
-    std::vector<std::uint8_t> p = {1, 4, 0};
-    putLe32(p, id);
-    putLe32(p, 0);
-    for (char c : std::string("UNIT        ")) p.push_back(static_cast<std::uint8_t>(c));
-    p.push_back(answer);
-    return replyFrame(1, 0, p);
+    return test::identityReply(id, answer, "UNIT        ");
 }
 
 Ipv4Address unitAddress(int i) {

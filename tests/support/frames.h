@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "link/frame.h"
@@ -25,6 +26,17 @@ inline std::vector<std::uint8_t> bytesOf(std::initializer_list<int> values) {
 
 inline void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A unit's answer to Identify: identifier, a 12-character name and the answer byte.
+inline std::vector<std::uint8_t> identityReply(std::uint32_t id, std::uint8_t answerByte = 0xCC,
+                                               const std::string& name = "QUADREL 7   ") {
+    std::vector<std::uint8_t> p = {1, 4, 0};
+    putLe32(p, id);
+    putLe32(p, 0);
+    for (char c : name) p.push_back(static_cast<std::uint8_t>(c));
+    p.push_back(answerByte);
+    return replyFrame(1, 0, p);
 }
 
 }  // namespace quadrel::test
