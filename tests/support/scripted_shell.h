@@ -1,0 +1,59 @@
+// A Shell for tests: answers questions and menus from scripts, in order, and
+// records everything it was asked to show. A question with no scripted answer
+// gets the safe default (Ok, No or Cancel) and is still recorded.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "units/shell.h"
+
+namespace quadrel::test {
+
+class ScriptedShell final : public units::Shell {
+public:
+    std::deque<units::Answer> answers;
+    std::deque<int> menuChoices;
+
+    std::vector<units::MessageBox> shown;
+    std::vector<std::vector<units::MenuItem>> menus;
+    std::vector<std::string> waitWindows;  // texts, in order
+    int waitWindowsHidden = 0;
+    bool waitCursor = false;
+    int unanswered = 0;  // questions that fell back to the default
+
+    units::Answer ask(const units::MessageBox& box) override {
+        shown.push_back(box);
+        if (!answers.empty()) {
+            const units::Answer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        ++unanswered;
+        switch (box.buttons) {
+        case units::Buttons::Ok: return units::Answer::Ok;
+        case units::Buttons::YesNo: return units::Answer::No;
+        default: return units::Answer::Cancel;
+        }
+    }
+    void showWaitWindow(const std::string& text) override { waitWindows.push_back(text); }
+    void hideWaitWindow() override { ++waitWindowsHidden; }
+    void setWaitCursor(bool on) override { waitCursor = on; }
+    int popupMenu(const std::vector<units::MenuItem>& items) override {
+        menus.push_back(items);
+        if (menuChoices.empty()) return 0;
+        const int c = menuChoices.front();
+        menuChoices.pop_front();
+        return c;
+    }
+
+    // The captions shown, in order.
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (const auto& b : shown) out.push_back(b.caption);
+        return out;
+    }
+};
+
+}  // namespace quadrel::test

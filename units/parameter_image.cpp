@@ -1,0 +1,71 @@
+#include "units/parameter_image.h"
+
+#include <cstdio>
+#include <span>
+
+#include "units/packed_text.h"
+
+namespace quadrel::units {
+
+namespace {
+std::span<const std::uint32_t, 3> field3(const ParameterImage& image, std::size_t first) {
+    return std::span<const std::uint32_t, 3>(image.words.data() + first, 3);
+}
+}  // namespace
+
+void ParameterImage::setSessionSaverByte(int c, std::uint8_t v) {
+    std::uint32_t& w = words[word::kSessionSaverIndicator];
+    const int shift = 8 * c;
+    w = (w & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(v) << shift);
+}
+
+std::string ParameterImage::unitText() const { return unpackText(field3(*this, word::kUnitText), 12); }
+
+std::string ParameterImage::channelName(int c) const {
+    return unpackText(field3(*this, word::channelName(c)), 12);
+}
+
+std::string ParameterImage::modelName(int c) const {
+    return unpackText(field3(*this, word::modelName(c)), 12);
+}
+
+std::string ParameterImage::modelLabel(int c) const {
+    std::string name = modelName(c);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return (modelId(c) == 0 || name.empty()) ? "FLAT" : modelName(c);
+}
+
+ParameterImage ParameterImage::defaultImage() {
+    ParameterImage image;
+    image[1] = 1;
+    packText("unnamed     ", '\0', std::span(image.words).subspan(word::kUnitText, 3));
+    for (int c = 0; c < kChannels; ++c) {
+        image.channelWord(c) = (c % 2 == 0) ? 0x80500u : 0x88500u;
+        packText("unnamed     ", '\0', std::span(image.words).subspan(word::channelName(c), 3));
+    }
+    return image;
+}
+
+std::string clockLabel(std::uint32_t unitWord) {
+    if (((unitWord >> 3) & 1u) == 0) return "INTERNAL";
+    static const char* const kSources[] = {"Word", "ADAT", "AES", "Ethernet", "Word75"};
+    const std::uint32_t source = unitWord & 7u;
+    return source < 5 ? kSources[source] : "MAX";
+}
+
+std::string digitalSourceName(std::uint32_t source) {
+    if (source < 8) return "ETHER " + std::to_string(source + 1);
+    if (source < 16) return "ADAT " + std::to_string(source - 7);
+    if (source == 16) return "AES LEFT";
+    if (source == 17) return "AES RIGHT";
+    return "?";
+}
+
+std::string gainLabel(std::uint32_t channelWord) {
+    char text[16];
+    std::snprintf(text, sizeof text, channel_word::usesMicGain(channelWord) ? "+%ddB" : "%ddB",
+                  channel_word::gainDb(channelWord));
+    return text;
+}
+
+}  // namespace quadrel::units

@@ -1,0 +1,52 @@
+// UnitRecord: what the roster knows of one unit (address, status, name,
+// identifier, whether its address is in doubt), and its fixed 128-byte layout
+// in the stored roster block.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/ipv4.h"
+
+namespace quadrel::units {
+
+using platform::Ipv4Address;
+
+// Unit status values.
+namespace unit_status {
+inline constexpr std::uint32_t kNotSet = 0;
+inline constexpr std::uint32_t kReserved = 90;       // reserved by another computer
+inline constexpr std::uint32_t kNoIdentify = 97;     // did not answer Identify when connecting
+inline constexpr std::uint32_t kNotResponding = 99;  // probe failed or too many failed polls
+inline constexpr std::uint32_t kAvailable = 100;     // available; for an active unit: connected
+inline constexpr std::uint32_t kPlaceholder = 101;   // "DEMO UNIT", no hardware
+}  // namespace unit_status
+
+inline constexpr std::size_t kUnitRecordSize = 128;
+inline constexpr std::size_t kUnitNameLength = 12;
+
+struct UnitRecord {
+    Ipv4Address address;  // 0 = empty slot
+    std::uint32_t status = unit_status::kNotSet;
+    // Up to 12 characters as the unit reports them (blank-padded), then zeros.
+    std::array<char, 16> name{};
+    std::uint32_t identifier = 0;
+    std::uint32_t addressUnknown = 0;  // 1 = not found at its stored address
+
+    bool empty() const { return address.value == 0; }
+    // The name bytes up to the first zero (at most 12 characters, blanks kept).
+    std::string nameText() const;
+    // Stores at most 12 characters, zero bytes after them.
+    void setName(std::string_view text);
+
+    void encode(std::span<std::uint8_t, kUnitRecordSize> out) const;
+    static UnitRecord decode(std::span<const std::uint8_t, kUnitRecordSize> in);
+
+    bool operator==(const UnitRecord&) const = default;
+};
+
+}  // namespace quadrel::units
