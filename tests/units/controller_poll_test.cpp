@@ -1,0 +1,225 @@
+// The poll: meters, clip and indicator LEDs, changes made on the unit, and a
+// rename made on the unit.
+#include <gtest/gtest.h>
+
+#include "tests/units/controller_fixture.h"
+#include "units/edits.h"
+
+namespace quadrel::test {
+namespace {
+
+using link::Opcode;
+using units::ClipState;
+using units::ParameterImage;
+
+constexpr std::int64_t kMeterEvent = 12, kClipEvent = 14, kSaverEvent = 15;
+
+class PollTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        c = create();
+        start = clock.nowMicros();
+        takeMessages();
+    }
+    // A poll that starts `at` µs after setup.
+    void pollAt(std::uint64_t at) {
+        clock.set(start + at);
+        ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    }
+    std::unique_ptr<units::UnitController> c;
+    std::uint64_t start = 0;
+};
+
+TEST_F(PollTest, FallingMeterDecaysFourStepsPer100Milliseconds) {
+    unit.level = {127, 10, 0, 0};
+    pollAt(0);
+    EXPECT_EQ(views.meter[0], 127.0);
+    unit.level = {0, 60, 0, 0};
+    const double expected[] = {123, 119, 115, 111};
+    for (int i = 0; i < 4; ++i) {
+        pollAt(100'000u * static_cast<std::uint64_t>(i + 1));
+        EXPECT_DOUBLE_EQ(views.meter[0], expected[i]) << "poll " << i;
+        EXPECT_DOUBLE_EQ(views.meter[1], 60.0) << "a rising meter jumps";
+    }
+    // Every poll reports every channel's meter.
+    const std::vector<std::int64_t> meters = events(kMeterEvent);
+    ASSERT_EQ(meters.size(), 20u);
+    EXPECT_EQ(std::vector<std::int64_t>(meters.begin(), meters.begin() + 4),
+              (std::vector<std::int64_t>{4, 5, 6, 7}));  // unit index 1
+}
+
+TEST_F(PollTest, MeterDecayMayUndershootTheNewLevelButNotZero) {
+    unit.level = {100, 0, 0, 0};
+    pollAt(0);
+    unit.level = {99, 0, 0, 0};
+    pollAt(1'000'000);  // 1000 ms: 40 steps down, below 99
+    EXPECT_DOUBLE_EQ(views.meter[0], 60.0);
+    unit.level = {0, 0, 0, 0};
+    pollAt(5'000'000);
+    EXPECT_DOUBLE_EQ(views.meter[0], 0.0);
+}
+
+TEST_F(PollTest, ClipIsRedForASecondAfterTheLastReportThenAmberUntilClicked) {
+    unit.clip = {0, 0, 1, 0};
+    pollAt(0);
+    EXPECT_EQ(views.clip[2], ClipState::Red);
+    pollAt(500'000);  // still reported: the second starts again
+    unit.clip = {};
+    pollAt(1'400'000);
+    EXPECT_EQ(c->indicators(2).clip, ClipState::Red);
+    pollAt(1'501'000);
+    EXPECT_EQ(views.clip[2], ClipState::Held);
+    pollAt(5'000'000);
+    EXPECT_EQ(views.clip[2], ClipState::Held);
+    EXPECT_EQ(events(kClipEvent), std::vector<std::int64_t>{6});  // once, when it lit
+
+    c->acknowledgeClip(2);
+    EXPECT_EQ(views.clip[2], ClipState::Off);
+    unit.clip = {0, 0, 1, 0};
+    pollAt(5'100'000);
+    EXPECT_EQ(views.clip[2], ClipState::Red);
+    EXPECT_EQ(events(kClipEvent), std::vector<std::int64_t>{6});
+}
+
+struct SaverCase {
+    const char* what;
+    bool switchOn;         // channel word bit 27
+    std::uint8_t byte;     // channel's byte of word 42
+    bool flagged;          // the poll's session-saver flag on the second poll
+    bool lit;              // after the second poll
+};
+
+class SessionSaverIndicator : public ControllerTest,
+                              public ::testing::WithParamInterface<SaverCase> {};
+
+TEST_P(SessionSaverIndicator, FollowsThePollFlagTheSwitchAndTheIndicatorWord) {
+    const SaverCase& k = GetParam();
+    if (k.switchOn) unit.params[5] |= 1u << 27;
+    unit.params[42] = k.byte;
+    auto c = create();
+    unit.sessionSaver = {1, 0, 0, 0};
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_TRUE(views.saver[0]);
+    takeMessages();
+    unit.sessionSaver = {static_cast<std::uint8_t>(k.flagged), 0, 0, 0};
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(views.saver[0], k.lit) << k.what;
+    EXPECT_EQ(c->indicators(0).sessionSaverLit, k.lit);
+    EXPECT_EQ(events(kSaverEvent).size(), k.lit ? 0u : 1u) << k.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionSaverIndicator,
+    ::testing::Values(SaverCase{"switch on, byte set", true, 1, false, true},
+                      SaverCase{"byte cleared", true, 0, false, false},
+                      SaverCase{"byte cleared but flagged again", true, 0, true, true},
+                      SaverCase{"switch off", false, 1, false, false},
+                      SaverCase{"switch off but flagged", false, 1, true, true}));
+
+TEST_F(ControllerTest, ClockLedIsSteadyWhenLockedBlinksWhenNotAndDarkOnInternalClock) {
+    unit.params[9] = 0x0A;  // external, AES
+    auto c = create();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    unit.clockNotLocked = true;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(views.clockLed, (std::vector<bool>{true, true, false, true, false, true}));
+    (void)c->edit([](ParameterImage& image) { return units::setClock(image, false); });
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_FALSE(views.clockLed.back());
+}
+
+TEST_F(ControllerTest, ModelLabelShowsFlatOnLineInput) {
+    unit.params[6] |= 1u << 13;  // channel 1: Line
+    units::packText("VINTAGE", ' ', std::span(unit.params).subspan(10, 3));
+    unit.params[13] = 0x101;
+    units::packText("VINTAGE", ' ', std::span(unit.params).subspan(14, 3));
+    unit.params[17] = 0x101;
+    auto c = create();
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(views.modelLabel[0], "VINTAGE     ");
+    EXPECT_EQ(views.modelLabel[1], "FLAT");
+    EXPECT_EQ(views.modelLabel[2], "FLAT");
+}
+
+TEST_F(PollTest, ChangesMadeOnTheUnitWinOverUnsentEditsAndReachTheViewsAndLinks) {
+    buses[4] = 3;    // channel 0: absolute bus 3
+    buses[5] = 10;   // channel 1: relative bus 2
+    (void)c->edit([](ParameterImage& image) { return units::setGain(image, 0, 60, units::GainSource::Knob); });
+    (void)c->edit([](ParameterImage& image) { return units::setChannelName(image, 3, "LOCAL"); });
+    unit.setFromPanel(5, 0x80000020);
+    unit.setFromPanel(6, 0x30);
+    units::packText("VOX", '\0', std::span(unit.params).subspan(38, 3));
+    unit.setFromPanel(38, unit.params[38]);
+    views = RecordingViews{};
+    pollAt(0);
+
+    EXPECT_EQ(c->current().words, unit.params);
+    EXPECT_EQ(c->sent().words, unit.params);
+    EXPECT_EQ(c->changeMask(), (1u << 3) | (1u << 4) | (1u << 15));
+    EXPECT_EQ(views.stripRedraws, (std::vector<int>{0, 1}));
+    ASSERT_EQ(views.channelLabels.size(), 1u);
+    EXPECT_EQ(views.channelLabels[0], (std::pair<int, std::string>{3, "VOX"}));
+    EXPECT_EQ(views.panelRedraws, 1);
+    std::vector<units::Message> links;
+    for (const auto& m : takeMessages())
+        if (m.id == 40005 || m.id == 40007) links.push_back(m);
+    EXPECT_EQ(links, (std::vector<units::Message>{{40005, 4, 3}, {40007, 5, 10}}));
+
+    // Nothing is left to send: the push finds the images equal.
+    unit.forget();
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty());
+    EXPECT_FALSE(c->dirty());
+
+    // The views are current now: a poll without changes redraws nothing.
+    views = RecordingViews{};
+    pollAt(100'000);
+    EXPECT_TRUE(views.stripRedraws.empty());
+    EXPECT_EQ(views.panelRedraws, 0);
+}
+
+TEST_F(PollTest, RenameOnTheUnitRelabelsRenamesAndReconnectsAfterTheWait) {
+    unit.infoName = "STUDIO B";
+    unit.identifyName = "STUDIO B    ";
+    unit.infoChanged = true;
+    unit.forget();
+    pollAt(0);
+
+    EXPECT_EQ(record.nameText(), "STUDIO B    ");
+    EXPECT_EQ(views.unitLabels, std::vector<std::string>{"STUDIO B"});
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].second, "STUDIO B");
+    EXPECT_EQ(shell.waitWindows.size(), 1u);
+    EXPECT_EQ(shell.waitWindowsHidden, 1);
+    EXPECT_GE(clock.nowMicros() - start, units::kRenameRestartWait);
+    const std::vector<std::uint8_t> order = {
+        link::byte(Opcode::StatusPoll), link::byte(Opcode::ReadUnitInfo),
+        link::byte(Opcode::Release),    link::byte(Opcode::Identify),
+        link::byte(Opcode::Reserve),    link::byte(Opcode::ReadParameters)};
+    EXPECT_EQ(unit.opcodes, order);
+
+    // The same name again (padding aside) changes nothing.
+    unit.infoChanged = true;
+    unit.forget();
+    pollAt(10'000'000);
+    EXPECT_EQ(unit.count(Opcode::Release), 0);
+    EXPECT_EQ(renames.size(), 1u);
+}
+
+TEST_F(PollTest, FailedChangedWordsReadIsReturned) {
+    unit.setFromPanel(5, 0x1);
+    unit.refuse[link::byte(Opcode::ReadParameters)] = link::unit_status::kDspTimeout;
+    clock.set(start);
+    EXPECT_EQ(c->pollUnit(), link::Status::TargetDspTimeout);
+    EXPECT_NE(c->current()[5], 0x1u);
+}
+
+TEST_F(PollTest, BusyUnitLockIsAGoodPollWithoutAsking) {
+    unit.forget();
+    units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
+    EXPECT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_TRUE(unit.opcodes.empty());
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,168 @@
+// The push: what the sync thread sends, when, and when it counts as done.
+#include <gtest/gtest.h>
+
+#include "tests/units/controller_fixture.h"
+#include "units/edits.h"
+
+namespace quadrel::test {
+namespace {
+
+using link::Opcode;
+using units::ParameterImage;
+
+auto setWord(std::size_t w, std::uint32_t v) {
+    return [w, v](ParameterImage& image) {
+        image[w] = v;
+        return true;
+    };
+}
+
+TEST_F(ControllerTest, PushSendsTheSpanFromTheLowestToTheHighestDifferingWord) {
+    auto c = create();
+    unit.forget();
+    EXPECT_TRUE(c->edit(setWord(0, 0x11)));
+    EXPECT_TRUE(c->edit(setWord(20, 0x2020)));
+    EXPECT_TRUE(c->dirty());
+    c->syncRound();
+
+    ASSERT_EQ(unit.writes.size(), 1u);
+    EXPECT_EQ(unit.writes[0].start, 0u);
+    EXPECT_EQ(unit.writes[0].words.size(), 21u);
+    EXPECT_FALSE(c->dirty());
+    EXPECT_EQ(unit.params, c->current().words);
+    EXPECT_EQ(c->sent(), c->current());
+}
+
+TEST_F(ControllerTest, EditTheRulesRefuseLeavesTheUnitClean) {
+    unit.params[6] |= 1u << 13;  // channel 1 on Line: no harmonics
+    auto c = create();
+    EXPECT_FALSE(c->edit([](ParameterImage& image) { return units::setHarmonics(image, 1, 5); }));
+    EXPECT_FALSE(c->dirty());
+    EXPECT_EQ(c->current().words, unit.params);
+}
+
+TEST_F(ControllerTest, DirtyPushWithNothingDifferentSendsNothingAndIsDone) {
+    auto c = create();
+    unit.forget();
+    (void)c->edit(setWord(7, c->current()[7]));
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty());
+    EXPECT_FALSE(c->dirty());
+}
+
+// An edit made while a write is on its way must be sent by the next round,
+// however the first write ends.
+TEST_F(ControllerTest, EditMadeWhileTheWriteIsInFlightIsSentNextRound) {
+    auto c = create();
+    unit.forget();
+    unit.onWrite = [&] {
+        unit.onWrite = nullptr;
+        (void)c->edit(setWord(30, 0x3030));
+    };
+    (void)c->edit(setWord(6, 0x606));
+    c->syncRound();
+
+    ASSERT_EQ(unit.writes.size(), 1u);
+    EXPECT_EQ(unit.writes[0].start, 6u);
+    EXPECT_EQ(unit.writes[0].words, std::vector<std::uint32_t>{0x606});
+    EXPECT_TRUE(c->dirty()) << "the later edit is still waiting";
+    EXPECT_EQ(c->sent()[30], units::ParameterImage::defaultImage()[30]);
+    EXPECT_EQ(c->sent()[6], 0x606u);
+
+    c->syncRound();
+    ASSERT_EQ(unit.writes.size(), 2u);
+    EXPECT_EQ(unit.writes[1].start, 30u);
+    EXPECT_EQ(unit.writes[1].words, std::vector<std::uint32_t>{0x3030});
+    EXPECT_FALSE(c->dirty());
+    EXPECT_EQ(unit.params, c->current().words);
+}
+
+TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
+    auto c = create();
+    unit.refuse[link::byte(Opcode::WriteParameters)] = link::unit_status::kDspTimeout;
+    (void)c->edit(setWord(9, 0x30));
+    c->syncRound();
+    EXPECT_TRUE(c->dirty());
+    EXPECT_EQ(c->sent()[9], 0u);
+    unit.refuse.clear();
+    c->syncRound();
+    EXPECT_FALSE(c->dirty());
+    EXPECT_EQ(unit.params[9], 0x30u);
+}
+
+TEST_F(ControllerTest, PushWaitsWhileInErrorOrWhileTheUnitLockIsTaken) {
+    auto c = create();
+    unit.forget();
+    (void)c->edit(setWord(9, 0x30));
+    c->setError(true);
+    c->syncRound();
+    EXPECT_TRUE(unit.opcodes.empty());
+    c->setError(false);
+    {
+        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
+        c->syncRound();
+    }
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_TRUE(c->dirty());
+    c->syncRound();
+    EXPECT_EQ(unit.params[9], 0x30u);
+}
+
+TEST_F(ControllerTest, EditsOfAUnitThatIsNotConnectedAreDropped) {
+    auto c = create();
+    unit.forget();
+    c->setStatus(units::unit_status::kNotResponding);
+    EXPECT_EQ(record.status, units::unit_status::kNotResponding);
+    (void)c->edit(setWord(9, 0x30));
+    c->syncRound();
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_FALSE(c->dirty());
+}
+
+TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
+    auto c = create();  // the setup's full read sets the time
+    const std::uint64_t start = clock.nowMicros();
+    unit.forget();
+    clock.set(start + 500'000);
+    (void)c->edit(setWord(8, 1));
+    c->syncRound();
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 0);
+
+    // A change on the unit that it did not report: the full read learns of
+    // it, and the application's image overwrites it.
+    unit.params[40] = 0x4040;
+    clock.set(start + 1'100'000);
+    (void)c->edit(setWord(8, 2));
+    c->syncRound();
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
+    ASSERT_EQ(unit.writes.size(), 2u);
+    EXPECT_EQ(unit.writes[1].start, 8u);
+    EXPECT_EQ(unit.writes[1].words.size(), 33u);
+    EXPECT_EQ(unit.params[40], c->current()[40]);
+
+    clock.set(start + 1'600'000);
+    (void)c->edit(setWord(8, 3));
+    c->syncRound();
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
+}
+
+TEST_F(ControllerTest, EditedIndicatorFollowsWordsOneToFortyOneAgainstTheSavedImage) {
+    auto c = create();
+    const std::uint32_t original = c->current()[41];
+    struct Step {
+        std::size_t word;
+        std::uint32_t value;
+        bool lit;
+    };
+    for (const Step s : {Step{41, original + 1, true}, Step{41, original, false},
+                         Step{0, 0x99, false}, Step{45, 0x99, false}, Step{1, 7, true}}) {
+        (void)c->edit(setWord(s.word, s.value));
+        c->syncRound();
+        EXPECT_EQ(c->editedIndicator(), s.lit) << "word " << s.word;
+    }
+    c->markSaved();
+    EXPECT_FALSE(c->editedIndicator());
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,212 @@
+// Setting a controller up: claiming the unit, the reads made at setup, the
+// firmware version notices, and the direct actions (rename, identify).
+#include <gtest/gtest.h>
+
+#include "tests/units/controller_fixture.h"
+#include "units/packed_text.h"
+
+namespace quadrel::test {
+namespace {
+
+using link::Opcode;
+using units::UnitController;
+namespace unit_status = units::unit_status;
+
+TEST_F(ControllerTest, SetupClaimsTheUnitAndReadsItsImageIntoEveryCopy) {
+    unit.params[5] = 0x80000014;  // +48 V, mic gain 34 dB
+    unit.params[50] = 0xDEADBEEF;
+    unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"},
+                   {0x102, 0x09, "TWELVE CHARS", "Thirty-two characters of text.."}};
+    auto c = create();
+
+    EXPECT_EQ(record.status, unit_status::kAvailable);
+    EXPECT_EQ(record.nameText(), "QUADREL 7   ");  // from the identity
+    EXPECT_TRUE(c->hasLink());
+    EXPECT_EQ(c->current().words, unit.params);
+    EXPECT_EQ(c->sent().words, unit.params);
+    EXPECT_EQ(c->saved().words, unit.params);
+    EXPECT_FALSE(c->dirty());
+    EXPECT_FALSE(c->editedIndicator());
+    ASSERT_EQ(c->catalogue().size(), 2u);
+    EXPECT_EQ(c->catalogue()[1].name, "TWELVE CHARS");
+    EXPECT_EQ(c->catalogue()[1].description, "Thirty-two characters of text..");
+    EXPECT_EQ(c->catalogue()[1].availability, 0x09);
+    EXPECT_EQ(c->catalogue()[0].id, 0x101u);
+    ASSERT_TRUE(c->firmwareVersion().has_value());
+    EXPECT_EQ(c->firmwareVersion()->number(), 0x010100u);
+    // Identify and Reserve come before any read.
+    ASSERT_GE(unit.opcodes.size(), 2u);
+    EXPECT_EQ(unit.opcodes[0], link::byte(Opcode::Identify));
+    EXPECT_EQ(unit.opcodes[1], link::byte(Opcode::Reserve));
+    EXPECT_TRUE(shell.shown.empty());
+}
+
+TEST_F(ControllerTest, CatalogueKeepsAtMost191Entries) {
+    for (std::uint32_t i = 0; i < 200; ++i) unit.models.push_back({i + 1, 1, "M" + std::to_string(i), ""});
+    auto c = create();
+    ASSERT_EQ(c->catalogue().size(), units::kMaxCatalogueEntries);
+    EXPECT_EQ(c->catalogue().back().name, "M190");
+}
+
+TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheDefaultImage) {
+    unit.mute = true;
+    auto c = create();
+    EXPECT_EQ(record.status, unit_status::kNoIdentify);
+    EXPECT_EQ(c->status(), unit_status::kNoIdentify);
+    EXPECT_TRUE(c->hasLink());  // the poll driver keeps trying on it
+    EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
+    EXPECT_EQ(unit.count(Opcode::Reserve), 0);
+    EXPECT_EQ(unit.count(Opcode::ReadVersion), 0);  // only for status 100
+}
+
+TEST_F(ControllerTest, PlaceholderUnitIsNeitherConnectedNorRead) {
+    record.status = unit_status::kPlaceholder;
+    auto c = create();
+    EXPECT_FALSE(c->hasLink());
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
+    EXPECT_EQ(c->fullRead(), units::kFullReadNoLink);
+}
+
+TEST_F(ControllerTest, ShortFullReadLeavesTheDefaultImage) {
+    unit.params[5] = 0x1234;
+    unit.fullReadWords = 63;
+    auto c = create();
+    EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
+    EXPECT_EQ(c->fullRead(), units::kFullReadShort);
+    EXPECT_EQ(link::code(units::kFullReadShort), 1'000'010u);
+    EXPECT_EQ(link::code(units::kFullReadNoLink), 1'000'011u);
+}
+
+TEST_F(ControllerTest, ReserveRefusedKeepsStatusForThePollToReport) {
+    unit.refuse[link::byte(Opcode::Reserve)] = link::unit_status::kReserved;
+    unit.refuse[link::byte(Opcode::StatusPoll)] = link::unit_status::kReserved;
+    auto c = create();
+    EXPECT_EQ(record.status, unit_status::kAvailable);
+    EXPECT_EQ(record.nameText(), "OLD NAME");  // the name is taken only once reserved
+    EXPECT_EQ(c->pollUnit(), link::Status::TargetReserved);
+}
+
+// ---- firmware version ----------------------------------------------------------
+
+struct VersionCase {
+    link::FirmwareVersion version;
+    const char* caption;  // nullptr: nothing shown
+    units::Buttons buttons;
+};
+
+class FirmwareVersionCheck : public ControllerTest,
+                             public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(FirmwareVersionCheck, ShowsTheNoticeTheVersionCallsFor) {
+    unit.version = GetParam().version;
+    auto c = create();
+    if (!GetParam().caption) {
+        EXPECT_TRUE(shell.shown.empty());
+        return;
+    }
+    ASSERT_EQ(shell.shown.size(), 1u);
+    const units::MessageBox& box = shell.shown[0];
+    EXPECT_EQ(box.caption, GetParam().caption);
+    EXPECT_EQ(box.buttons, GetParam().buttons);
+    EXPECT_EQ(box.icon, units::Icon::Warning);
+    EXPECT_TRUE(box.taskModal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FirmwareVersionCheck,
+    ::testing::Values(VersionCase{{1, 1, 0}, nullptr, units::Buttons::Ok},
+                      VersionCase{{1, 2, 0}, "Old Software Version", units::Buttons::Ok},
+                      VersionCase{{1, 1, 1}, "Old Software Version", units::Buttons::Ok},
+                      VersionCase{{2, 0, 0}, "Old Software Version", units::Buttons::Ok},
+                      VersionCase{{1, 0, 9}, "Older Hardware Version", units::Buttons::YesNo},
+                      VersionCase{{1, 0, 255}, "Older Hardware Version", units::Buttons::YesNo}));
+
+TEST_F(ControllerTest, NewerFirmwareIsToldOncePerSetOfControllers) {
+    unit.version = {1, 2, 0};
+    { auto a = create(); }
+    { auto b = create(); }
+    EXPECT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].text,
+              "You need to update Orvalink because your hardware is running a newer version of "
+              "firmware.\nPlease visit https://www.quarnel.example/orvalink for the latest version.");
+    notices.controllersCreated();
+    { auto c = create(); }
+    EXPECT_EQ(shell.shown.size(), 2u);
+}
+
+TEST_F(ControllerTest, OlderFirmwareIsAskedOncePerRunAndYesStartsTheUpdate) {
+    unit.version = {1, 0, 9};
+    shell.answers.push_back(units::Answer::Yes);
+    { auto a = create(); }
+    notices.controllersCreated();
+    { auto b = create(); }
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].text,
+              "You need to update the hardware unit(s) firmware before running this version of "
+              "Orvalink.\nWould you like to update the firmware now ?");
+    EXPECT_EQ(firmwareUpdates, 1);
+}
+
+TEST_F(ControllerTest, OlderFirmwareAnsweredNoStartsNothing) {
+    unit.version = {1, 0, 0};
+    shell.answers.push_back(units::Answer::No);
+    auto c = create();
+    EXPECT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(firmwareUpdates, 0);
+}
+
+// ---- rename and identify ------------------------------------------------------------
+
+TEST_F(ControllerTest, RenameWritesTheNameAndRestartsTheConnection) {
+    auto c = create();
+    unit.forget();
+    unit.identifyName = "STUDIO LEFT ";
+    const std::uint64_t before = clock.nowMicros();
+    c->changeUnitName("STUDIO LEFT and more");
+
+    ASSERT_EQ(unit.unitInfoWrites.size(), 1u);
+    std::array<std::uint32_t, 3> expected{};
+    units::packText("STUDIO LEFT ", ' ', expected);
+    EXPECT_EQ(unit.unitInfoWrites[0], expected);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0], (std::pair<std::uint32_t, std::string>{unit.identifier, "STUDIO LEFT "}));
+    EXPECT_TRUE(c->editedIndicator());
+    EXPECT_EQ(shell.waitWindows.size(), 1u);
+    EXPECT_EQ(shell.waitWindowsHidden, 1);
+    EXPECT_GE(clock.nowMicros() - before, units::kRenameRestartWait);
+    const std::vector<std::uint8_t> order = {
+        link::byte(Opcode::WriteUnitInfo), link::byte(Opcode::Release),
+        link::byte(Opcode::Identify), link::byte(Opcode::Reserve),
+        link::byte(Opcode::ReadParameters)};
+    EXPECT_EQ(unit.opcodes, order);
+    EXPECT_EQ(record.nameText(), "STUDIO LEFT ");
+    EXPECT_TRUE(c->hasLink());
+}
+
+TEST_F(ControllerTest, RenameToTheSameNameSendsNothing) {
+    auto c = create();  // the record now holds "QUADREL 7   "
+    unit.forget();
+    c->changeUnitName("QUADREL 7");
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_TRUE(renames.empty());
+    EXPECT_TRUE(shell.waitWindows.empty());
+}
+
+TEST_F(ControllerTest, IdentifyChannelFlashesItsPatternFourTimes) {
+    auto c = create();
+    const std::uint64_t before = clock.nowMicros();
+    c->identifyChannel(3);
+    ASSERT_EQ(unit.indicatorPayloads.size(), 9u);
+    std::vector<std::uint8_t> lit = {4, 255, 0};
+    for (std::uint32_t w : link::identifyPattern(3)) putLe32(lit, w);
+    std::vector<std::uint8_t> dark = {4, 255, 0};
+    for (int i = 0; i < 4; ++i) putLe32(dark, 0);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(unit.indicatorPayloads[i], i % 2 == 0 ? lit : dark) << i;
+    EXPECT_EQ(unit.indicatorPayloads[8], (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_GE(clock.nowMicros() - before, 1'600'000u);
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,105 @@
+#include "units/active_units.h"
+
+#include "units/linking.h"
+
+namespace quadrel::units {
+
+ActiveUnits::ActiveUnits(ControllerContext& context, UiTimers& timers,
+                         std::function<void()> redrawWindow)
+    : context_(context), timers_(timers), driver_(table_, std::move(redrawWindow)) {}
+
+ActiveUnits::~ActiveUnits() { table_.clear(); }
+
+bool ActiveUnits::sameUnits(const Roster& roster) const {
+    const auto stored = roster.persistent().active.entries();
+    if (stored.empty() || stored.size() != table_.count) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].address != table_.entries[i].record.address) return false;
+    return true;
+}
+
+bool ActiveUnits::applyActiveList(const Roster& roster) {
+    if (sameUnits(roster)) {
+        for (ActiveEntry& e : table_.active()) {
+            // Marked connected first, so that the new claim is made at all;
+            // a unit that is still reserved elsewhere shows it at the next poll.
+            e.setStatus(unit_status::kAvailable);
+            e.clearFailures();
+            if (e.controller) {
+                e.controller->disconnect();
+                e.controller->connect();
+            }
+        }
+        startPollingIfNeeded();
+        return false;
+    }
+    rebuild(roster);
+    startPollingIfNeeded();
+    return true;
+}
+
+void ActiveUnits::rebuild(const Roster& roster) {
+    table_.clear();
+    const auto stored = roster.persistent().active.entries();
+    if (stored.empty()) {
+        for (int i = 0; i < kPlaceholderUnits; ++i) {
+            UnitRecord placeholder;
+            placeholder.setName(kPlaceholderName);
+            placeholder.status = unit_status::kPlaceholder;
+            table_.entries[table_.count++].record = placeholder;
+        }
+    } else {
+        for (const UnitRecord& r : stored) {
+            if (table_.count == kMaxActiveUnits) break;
+            ActiveEntry& e = table_.entries[table_.count++];
+            e.record = r;
+            e.record.status = unit_status::kAvailable;
+        }
+    }
+    for (std::size_t i = 0; i < table_.count; ++i) {
+        ActiveEntry& e = table_.entries[i];
+        e.controller = UnitController::create(context_, e.record, static_cast<int>(i));
+        (void)adoptUnitLinks(static_cast<int>(i), e.controller->current(), context_.messages);
+    }
+}
+
+void ActiveUnits::disconnectAll() {
+    for (ActiveEntry& e : table_.active())
+        if (e.controller) e.controller->disconnect();
+}
+
+void ActiveUnits::connectAll() {
+    for (ActiveEntry& e : table_.active())
+        if (e.controller) e.controller->connect();
+}
+
+UnitController* ActiveUnits::controller(std::size_t index) {
+    return index < table_.count ? table_.entries[index].controller.get() : nullptr;
+}
+
+std::optional<link::FirmwareVersion> ActiveUnits::firmwareVersion(std::size_t index) {
+    UnitController* c = controller(index);
+    if (!c) return std::nullopt;
+    return c->firmwareVersion();
+}
+
+ParameterImage ActiveUnits::image(int unit) const {
+    const std::size_t i = static_cast<std::size_t>(unit);
+    if (unit < 0 || i >= table_.count || !table_.entries[i].controller) return ParameterImage{};
+    return table_.entries[i].controller->current();
+}
+
+void ActiveUnits::edit(int unit, const std::function<void(ParameterImage&)>& change) {
+    UnitController* c = controller(static_cast<std::size_t>(unit));
+    if (!c) return;
+    (void)c->edit([&](ParameterImage& image) {
+        change(image);
+        return true;
+    });
+}
+
+void ActiveUnits::redraw(int unit) {
+    if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->clearShownImages();
+}
+
+}  // namespace quadrel::units

@@ -1,0 +1,177 @@
+// The poll: one StatusPoll per unit and tick, and what it tells the views.
+#include <algorithm>
+
+#include "units/messages.h"
+#include "units/packed_text.h"
+#include "units/unit_controller.h"
+
+namespace quadrel::units {
+
+namespace {
+
+constexpr std::size_t kUnitInfoWords = 14;
+constexpr std::size_t kUnitInfoNameWord = 5;
+constexpr std::size_t kUnitInfoNameLength = 15;
+
+bool wordsDiffer(const ParameterImage& a, const ParameterImage& b, std::size_t first,
+                 std::size_t count) {
+    return !std::equal(a.words.begin() + static_cast<std::ptrdiff_t>(first),
+                       a.words.begin() + static_cast<std::ptrdiff_t>(first + count),
+                       b.words.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+void copyWords(const ParameterImage& from, ParameterImage& to, std::size_t first,
+               std::size_t count) {
+    std::copy_n(from.words.begin() + static_cast<std::ptrdiff_t>(first), count,
+                to.words.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+link::Status UnitController::pollUnit() {
+    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
+    if (!lock.owns()) return link::Status::Ok;  // a push is under way: this turn counts as good
+    if (!link_) return link::Status::ChannelNoResources;
+
+    link::PollResult poll;
+    if (link::Status s = link::statusPoll(*link_, poll); !link::ok(s)) return s;
+
+    // Clock lock LED: steady while locked to the external source, blinking
+    // while not, dark on the internal clock.
+    if (current().externalClock())
+        clockLit_ = poll.clockNotLocked ? !clockLit_ : true;
+    else
+        clockLit_ = false;
+    views_->showClockLock(clockLit_);
+
+    if (poll.unitInfoChanged) {
+        std::array<std::uint32_t, kUnitInfoWords> info{};
+        std::size_t count = kUnitInfoWords;
+        if (link::ok(link::readUnitInfo(*link_, count, info)) && count > kUnitInfoNameWord) {
+            const std::string name =
+                unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
+                           kUnitInfoNameLength);
+            // The record holds the name blank-padded as Identify gives it; the
+            // unit information ends it with a zero instead.
+            if (withoutTrailingBlanks(name) != withoutTrailingBlanks(record_.nameText()))
+                renameFromUnitLocked(name);
+        }
+        if (!link_) return link::Status::ChannelNoResources;
+    }
+
+    if (poll.parametersChanged) {
+        ParameterImage words = sent();
+        std::size_t count = 0;
+        std::uint32_t mask = 0;
+        const link::Status s = link::readParameters(*link_, count, words.words, &mask);
+        {
+            std::lock_guard g(imageMutex_);
+            // Words stored before a failure stay stored, as the read left them.
+            sent_ = words;
+            if (link::ok(s)) {
+                // Changes made on the unit win over edits not yet sent.
+                current_ = sent_;
+                ++generation_;
+            }
+        }
+        if (!link::ok(s)) return s;
+        changeMask_ = mask;
+        unitChanged_ = true;
+    }
+
+    const ParameterImage image = current();
+    const std::uint32_t now = platform::low32(context_.clock.nowMicros());
+    for (int c = 0; c < kChannels; ++c) {
+        pollChannel(c, poll, image, now);
+        if (unitChanged_) refreshChangedChannel(c, image);
+    }
+    if (unitChanged_) {
+        views_->redrawPanel();
+        panelShown_ = image;
+        unitChanged_ = false;
+    }
+    return link::Status::Ok;
+}
+
+void UnitController::pollChannel(int c, const link::PollResult& poll, const ParameterImage& image,
+                                 std::uint32_t now) {
+    const auto i = static_cast<std::size_t>(c);
+    ChannelIndicators& ind = indicators_[i];
+
+    // Meter: a falling level decays at a fixed rate (it may undershoot the
+    // new level); a rising one jumps.
+    const double level = poll.level[i];
+    if (ind.meter > level) {
+        const std::uint32_t ms = (now - ind.lastMeterUpdate) / 1000u;
+        ind.meter = std::max(0.0, ind.meter - kMeterDecayPerMs * static_cast<double>(ms));
+    } else {
+        ind.meter = level;
+    }
+    views_->showMeter(c, ind.meter);
+    postEvent(event::kMeter, c);
+    ind.lastMeterUpdate = now;
+
+    // Clip: red while reported and for a second after; then amber until clicked.
+    if (poll.clip[i]) {
+        if (ind.clip != ClipState::Red) {
+            ind.clip = ClipState::Red;
+            views_->showClip(c, ind.clip);
+            postEvent(event::kClip, c);
+        }
+        ind.lastClipReport = now;
+    } else if (ind.clip == ClipState::Red && now - ind.lastClipReport > kClipHoldDelay) {
+        ind.clip = ClipState::Held;
+        views_->showClip(c, ind.clip);
+    }
+
+    // Session-saver indicator.
+    auto setSaver = [&](bool lit) {
+        if (ind.sessionSaverLit == lit) return;
+        ind.sessionSaverLit = lit;
+        views_->showSessionSaverIndicator(c, lit);
+        postEvent(event::kSessionSaverIndicator, c);
+    };
+    if (image.sessionSaverByte(c) == 0 && ind.sessionSaverLit) setSaver(false);
+    if (poll.sessionSaver[i])
+        setSaver(true);
+    else if (!channel_word::flag(image.channelWord(c), bit::kSessionSaver))
+        setSaver(false);
+
+    views_->showModelLabel(
+        c, channel_word::input(image.channelWord(c)) == Input::Line ? "FLAT" : image.modelLabel(c));
+}
+
+// After a changed-words read: redraw what changed and tell the channel's
+// link bus.
+void UnitController::refreshChangedChannel(int c, const ParameterImage& image) {
+    const std::size_t channelWord = word::channel(c);
+    const std::size_t modelSlot = word::modelName(c);
+    const std::size_t nameSlot = word::channelName(c);
+    if (wordsDiffer(image, stripShown_, channelWord, 1) ||
+        wordsDiffer(image, stripShown_, modelSlot, 4)) {
+        views_->redrawStrip(c);
+        copyWords(image, stripShown_, channelWord, 1);
+        copyWords(image, stripShown_, modelSlot, 4);
+        const int global = globalChannel(c);
+        const int bus = context_.busOf ? context_.busOf(global) : 0;
+        if (bus >= 1 && bus <= 8)
+            context_.messages.post(msg::kAbsoluteLinkChange, global, bus);
+        else if (bus >= 9 && bus <= 16)
+            context_.messages.post(msg::kRelativeLinkChange, global, bus);
+    }
+    if (wordsDiffer(image, stripShown_, nameSlot, 3)) {
+        views_->relabelChannel(c, image.channelName(c));
+        copyWords(image, stripShown_, nameSlot, 3);
+    }
+}
+
+void UnitController::postEvent(std::int64_t code, int channel) {
+    context_.messages.post(msg::kChannelChanged, code, globalChannel(channel));
+}
+
+}  // namespace quadrel::units

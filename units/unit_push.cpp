@@ -1,0 +1,103 @@
+// The sync thread and the push: the application's edits to the unit.
+#include <algorithm>
+#include <chrono>
+
+#include "units/unit_controller.h"
+
+namespace quadrel::units {
+
+namespace {
+
+// Words 1 to 41 are what a settings file keeps of a unit.
+constexpr std::size_t kEditedFirst = 1, kEditedLast = 41;
+
+}  // namespace
+
+void UnitController::startSyncThread() {
+    syncThread_ = std::thread([this] { syncLoop(); });
+}
+
+void UnitController::stopSyncThread() {
+    if (!syncThread_.joinable()) return;
+    {
+        std::lock_guard g(syncMutex_);
+        stop_.store(true);
+    }
+    syncWake_.notify_all();
+    for (int i = 0; i < kStopWaitRounds && !stopped_.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSyncPeriodMs));
+    // A push still in flight ends within its time-outs.
+    syncThread_.join();
+}
+
+void UnitController::syncLoop() {
+    std::unique_lock wait(syncMutex_);
+    while (!stop_.load()) {
+        wait.unlock();
+        syncRound();
+        wait.lock();
+        syncWake_.wait_for(wait, std::chrono::milliseconds(kSyncPeriodMs),
+                           [this] { return stop_.load(); });
+    }
+    stopped_.store(true);
+}
+
+void UnitController::syncRound() {
+    if (!dirty_.load() || error_.load()) return;
+    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
+    if (!lock.owns()) return;  // another unit's poll or push: next round
+    if (!link::ok(pushChanges())) return;  // stays dirty: repeated next round
+    std::lock_guard g(imageMutex_);
+    // An edit made after the push took its snapshot keeps the flag set.
+    if (generation_ == pushedGeneration_) dirty_.store(false);
+}
+
+link::Status UnitController::pushChanges() {
+    ParameterImage snapshot;
+    ParameterImage saved;
+    {
+        std::lock_guard g(imageMutex_);
+        snapshot = current_;
+        saved = saved_;
+        pushedGeneration_ = generation_;
+    }
+    // Edits made while the unit is not connected are not sent: the full read
+    // at the next connection replaces them.
+    if (status() != unit_status::kAvailable) return link::Status::Ok;
+    edited_.store(!std::equal(snapshot.words.begin() + kEditedFirst,
+                              snapshot.words.begin() + kEditedLast + 1,
+                              saved.words.begin() + kEditedFirst));
+    if (!link_) return link::Status::Ok;
+
+    // At most once a second, learn what the unit really holds.
+    const std::uint32_t now = platform::low32(context_.clock.nowMicros());
+    if (now - lastFullRead_.load() > kFullReadInterval) {
+        lastFullRead_.store(now);
+        std::array<std::uint32_t, kImageWords> words{};
+        std::size_t count = kImageWords;
+        if (link::ok(link::readParameters(*link_, count, words)) && count == kImageWords) {
+            std::lock_guard g(imageMutex_);
+            sent_.words = words;
+        }
+    }
+
+    const ParameterImage sentNow = sent();
+    std::size_t first = kImageWords, last = 0;
+    for (std::size_t w = 0; w < kImageWords; ++w) {
+        if (snapshot[w] == sentNow[w]) continue;
+        first = std::min(first, w);
+        last = w;
+    }
+    if (first == kImageWords) return link::Status::Ok;
+
+    const std::size_t count = last - first + 1;
+    if (link::Status s = link::writeParameters(
+            *link_, count, std::span(snapshot.words).subspan(first, count), first);
+        !link::ok(s))
+        return s;
+    std::lock_guard g(imageMutex_);
+    sent_ = snapshot;
+    return link::Status::Ok;
+}
+
+}  // namespace quadrel::units
