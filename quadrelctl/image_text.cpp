@@ -90,7 +90,7 @@ std::string describeParameters(const ParameterBlock& image) {
         const std::uint32_t modelId = image[13 + 4 * c];
         std::string model = trimRight(unpackText(&image[10 + 4 * c], 3));
         if (model.empty() || modelId == 0) model = "FLAT";
-        std::snprintf(line, sizeof line, "  model:      %s (id %u)\n", model.c_str(), modelId);
+        std::snprintf(line, sizeof line, "  model:      %s (id 0x%08X)\n", model.c_str(), modelId);
         out += line;
         out += "  link:       " + linkLabel(bits(image[44], static_cast<int>(8 * c), 8)) + "\n";
         if (bits(image[42], static_cast<int>(8 * c), 8)) out += "  session-saver indicator lit\n";

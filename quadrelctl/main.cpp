@@ -13,7 +13,10 @@
 #include "link/unit_link.h"
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
+#include "quadrelctl/edit_command.h"
 #include "quadrelctl/image_text.h"
+#include "quadrelctl/unit_session.h"
+#include "quadrelctl/watch_line.h"
 
 namespace quadrel::ctl {
 namespace {
@@ -35,7 +38,16 @@ commands:
   set ADDRESS WORD VALUE       write one parameter word; VALUE is decimal or
                                0x-prefixed hexadecimal
   identify ADDRESS CHANNEL     flash the front-panel indicators of channel 1-4
-  help, --help                 this text
+  watch ADDRESS [TICKS]        poll the unit every 100 ms as the application
+                               does and print its meters, clip (CLIP while
+                               reported, clip when held), session-saver (SS)
+                               and clock-lock indicators; TICKS polls, or
+                               until interrupted
+  edit ADDRESS TARGET SETTING VALUE
+                               change a setting by name through the
+                               application's edit rules and push it to the
+                               unit; TARGET is a channel 1-4 or 'unit':
+%s  help, --help                 this text
 
 ADDRESS is a dotted IPv4 address such as 10.77.0.11.
 
@@ -172,6 +184,49 @@ public:
         return 0;
     }
 
+    int watch(Ipv4Address address, long ticks) {
+        UnitSession session(transport_, address);
+        auto& clock = platform::MicroClock::process();
+        std::uint64_t next = clock.nowMicros();
+        Status last = Status::Ok;
+        for (long tick = 0; ticks < 0 || tick < ticks; ++tick) {
+            last = session.poll();
+            session.discardMessages();
+            if (last == Status::Ok)
+                std::printf("%s\n", watchLine(session.controller()).c_str());
+            else
+                std::printf("%s (status %u)\n", std::string(link::statusText(last)).c_str(),
+                            link::code(last));
+            std::fflush(stdout);
+            next += 100'000;
+            const std::uint64_t now = clock.nowMicros();
+            if (next > now) clock.sleepMicros(next - now);
+        }
+        return last == Status::Ok ? 0 : failure("watch", last);
+    }
+
+    int edit(Ipv4Address address, const std::vector<std::string>& args) {
+        UnitSession session(transport_, address);
+        if (Status s = session.poll(); s != Status::Ok) return failure("edit", s);
+        const std::vector<link::ModelEntry> catalogue = session.controller().catalogue();
+        EditResult result;
+        (void)session.controller().edit([&](units::ParameterImage& image) {
+            result = applyEdit(image, args, catalogue);
+            return result.changed;
+        });
+        session.discardMessages();
+        if (!result.ok) {
+            std::fprintf(stderr, "quadrelctl: edit refused: %s\n", result.message.c_str());
+            return 1;
+        }
+        if (!session.pushPending(3'000)) {
+            std::fprintf(stderr, "quadrelctl: edit: the unit did not take the change\n");
+            return 1;
+        }
+        std::printf("%s\n", result.message.c_str());
+        return 0;
+    }
+
     int identify(Ipv4Address address, int channel) {
         link::UnitLink unit;
         if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
@@ -191,7 +246,7 @@ int run(const std::vector<std::string>& args) {
     if (args.empty()) return usage("no command given");
     const std::string& command = args[0];
     if (command == "help" || command == "--help" || command == "-h") {
-        std::fputs(kHelp, stdout);
+        std::printf(kHelp, kEditHelp);
         return 0;
     }
     auto address = [&](std::size_t i) -> std::optional<Ipv4Address> {
@@ -229,6 +284,18 @@ int run(const std::vector<std::string>& args) {
         if (!a || args.size() != 3 || !parseNumber(args[2], channel) || channel < 1 || channel > 4)
             return usage("identify needs ADDRESS CHANNEL (1-4)");
         return client.identify(*a, static_cast<int>(channel));
+    }
+    if (command == "watch") {
+        auto a = address(1);
+        std::uint32_t ticks = 0;
+        if (!a || args.size() > 3 || (args.size() == 3 && !parseNumber(args[2], ticks)))
+            return usage("watch needs ADDRESS [TICKS]");
+        return client.watch(*a, args.size() == 3 ? static_cast<long>(ticks) : -1);
+    }
+    if (command == "edit") {
+        auto a = address(1);
+        if (!a || args.size() < 4) return usage("edit needs ADDRESS TARGET SETTING [VALUE]");
+        return client.edit(*a, std::vector<std::string>(args.begin() + 2, args.end()));
     }
     return usage("unknown command '" + command + "'");
 }

@@ -40,6 +40,7 @@ bool ActiveUnits::applyActiveList(const Roster& roster) {
 
 void ActiveUnits::rebuild(const Roster& roster) {
     table_.clear();
+    context_.notices.controllersCreated();
     const auto stored = roster.persistent().active.entries();
     if (stored.empty()) {
         for (int i = 0; i < kPlaceholderUnits; ++i) {

@@ -232,6 +232,7 @@ void UnitController::attachViews(UnitViews* views) {
     views_ = views ? views : &noViews_;
     hasViews_ = views != nullptr;
     clearShownImages();
+    if (hasViews_) redrawAll();
 }
 
 void UnitController::redrawAll() {

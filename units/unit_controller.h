@@ -172,7 +172,8 @@ public:
     ParameterImage& panelShown() { return panelShown_; }
     ParameterImage& stripShown() { return stripShown_; }
     void clearShownImages();
-    // UI thread: views to draw on, or null for none.
+    // UI thread: views to draw on (everything is drawn once now), or null
+    // for none. The views must outlive the controller or be detached first.
     void attachViews(UnitViews* views);
 
     // ---- flags, any thread ----

@@ -81,3 +81,58 @@ TEST_F(Quadrelctl, FailuresPrintTheStatusTextAndExitNonZero) {
 
 }  // namespace
 }  // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+TEST_F(Quadrelctl, EditsByNameGoThroughTheEditRules) {
+    startUnits(1);
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"1 gain 90", 0, "gain +80dB"},        // clamped, not refused
+        {"2 input line", 0, "input Line"},
+        {"2 harmonics 3", 1, "not available with the Line input"},
+        {"3 input digi aes-right", 0, "input AES RIGHT"},
+        {"3 highpass on", 1, "cannot be switched on the Digi input"},
+        {"4 phantom on", 0, "phantom on"},
+        {"4 model brass 76", 0, "model BRASS 76"},
+        {"unit rate 192", 0, "rate 192 kHz"},
+        {"unit clock aes", 0, "clock AES"},
+        {"5 gain 3", 1, "channel must be 1 to 4"},
+    };
+    for (const Case& c : cases) {
+        const CtlRun run = quadrelctl(std::string("edit 10.77.0.11 ") + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.args << "\n" << run.output;
+    }
+    server->withUnit(testUnit(0), [](sim::SimUnit& u) {
+        const auto& p = u.parameters();
+        EXPECT_EQ(p[5] & 0x7Fu, 66u);                 // +80 dB
+        EXPECT_EQ((p[6] >> 13) & 3u, 1u);             // Line
+        EXPECT_EQ((p[7] >> 13) & 3u, 2u);             // Digi
+        EXPECT_EQ((p[7] >> 15) & 0x1Fu, 17u);         // AES RIGHT
+        EXPECT_EQ((p[7] >> 29) & 1u, 0u);             // high-pass refused
+        EXPECT_EQ(p[8] >> 31, 1u);                    // +48 V
+        EXPECT_EQ(p[25], 0x51000076u);                // BRASS 76's id in channel 4's slot
+        EXPECT_EQ(p[9], (5u << 4) | 8u | 2u);         // 192 kHz, external AES
+    });
+}
+
+TEST_F(Quadrelctl, WatchShowsMetersClipAndTheClock) {
+    startUnits(1);
+    control("signal 1 2 127");
+    control("set 1 9 0x08");  // external word clock...
+    control("clock 1 unlock");  // ...that is not there: the lock LED blinks
+    const CtlRun run = quadrelctl("watch 10.77.0.11 4");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("ch2 [################] 127 CLIP"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("clock LOCK"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("clock ----"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace quadrel::test

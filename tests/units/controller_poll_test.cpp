@@ -20,6 +20,7 @@ protected:
         c = create();
         start = clock.nowMicros();
         takeMessages();
+        views = RecordingViews{};
     }
     // A poll that starts `at` µs after setup.
     void pollAt(std::uint64_t at) {
@@ -87,6 +88,7 @@ struct SaverCase {
     std::uint8_t byte;     // channel's byte of word 42
     bool flagged;          // the poll's session-saver flag on the second poll
     bool lit;              // after the second poll
+    std::size_t events;    // indicator events of the second poll
 };
 
 class SessionSaverIndicator : public ControllerTest,
@@ -105,16 +107,16 @@ TEST_P(SessionSaverIndicator, FollowsThePollFlagTheSwitchAndTheIndicatorWord) {
     ASSERT_EQ(c->pollUnit(), link::Status::Ok);
     EXPECT_EQ(views.saver[0], k.lit) << k.what;
     EXPECT_EQ(c->indicators(0).sessionSaverLit, k.lit);
-    EXPECT_EQ(events(kSaverEvent).size(), k.lit ? 0u : 1u) << k.what;
+    EXPECT_EQ(events(kSaverEvent).size(), k.events) << k.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionSaverIndicator,
-    ::testing::Values(SaverCase{"switch on, byte set", true, 1, false, true},
-                      SaverCase{"byte cleared", true, 0, false, false},
-                      SaverCase{"byte cleared but flagged again", true, 0, true, true},
-                      SaverCase{"switch off", false, 1, false, false},
-                      SaverCase{"switch off but flagged", false, 1, true, true}));
+    ::testing::Values(SaverCase{"switch on, byte set", true, 1, false, true, 0},
+                      SaverCase{"byte cleared", true, 0, false, false, 1},
+                      SaverCase{"byte cleared but flagged again", true, 0, true, true, 2},
+                      SaverCase{"switch off", false, 1, false, false, 1},
+                      SaverCase{"switch off but flagged", false, 1, true, true, 0}));
 
 TEST_F(ControllerTest, ClockLedIsSteadyWhenLockedBlinksWhenNotAndDarkOnInternalClock) {
     unit.params[9] = 0x0A;  // external, AES
@@ -186,7 +188,8 @@ TEST_F(PollTest, RenameOnTheUnitRelabelsRenamesAndReconnectsAfterTheWait) {
     pollAt(0);
 
     EXPECT_EQ(record.nameText(), "STUDIO B    ");
-    EXPECT_EQ(views.unitLabels, std::vector<std::string>{"STUDIO B"});
+    ASSERT_FALSE(views.unitLabels.empty());
+    EXPECT_EQ(views.unitLabels[0], "STUDIO B");
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(renames[0].second, "STUDIO B");
     EXPECT_EQ(shell.waitWindows.size(), 1u);

@@ -1,0 +1,50 @@
+// The sync thread running for real against the scripted unit while the test
+// thread edits and polls, as the UI thread would. What is checked is the end
+// state (the unit holds the last image) and, under ThreadSanitizer, that the
+// threads share nothing unguarded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/units/controller_fixture.h"
+#include "units/edits.h"
+
+namespace quadrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitUntilClean(units::UnitController& c) {
+    for (int i = 0; i < 500 && c.dirty(); ++i) std::this_thread::sleep_for(2ms);
+    return !c.dirty();
+}
+
+TEST_F(ControllerTest, SyncThreadSendsEveryEditWhileTheUiThreadEditsAndPolls) {
+    context.runSyncThread = true;
+    auto c = create();
+    for (int i = 0; i < 200; ++i) {
+        const int channel = i % 4;
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::setGain(image, channel, 14 + i % 60, units::GainSource::Knob);
+        });
+        if (i % 10 == 0) (void)c->pollUnit();
+        if (i % 7 == 0) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waitUntilClean(*c));
+    const units::ParameterImage last = c->current();
+    c.reset();  // joins the sync thread: the unit's block is ours to read
+    EXPECT_EQ(unit.params, last.words);
+    EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
+}
+
+TEST_F(ControllerTest, DestructionStopsAnIdleSyncThreadPromptly) {
+    context.runSyncThread = true;
+    auto c = create();
+    const auto before = std::chrono::steady_clock::now();
+    c.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,158 @@
+// The poll driver: which units it polls, how it counts failures, and the
+// statuses it gives.
+#include <gtest/gtest.h>
+
+#include "tests/units/controller_fixture.h"
+#include "units/poll_driver.h"
+
+namespace quadrel::test {
+namespace {
+
+using link::Opcode;
+namespace unit_status = units::unit_status;
+
+class PollDriverTest : public ControllerTest {
+protected:
+    units::ActiveEntry& entry() { return table[0]; }
+    units::UnitController& controller() { return *table[0].controller; }
+    void addUnit() {
+        table[0].record = record;
+        table.count = 1;
+        table[0].controller = units::UnitController::create(context, table[0].record, 0);
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) driver.tick();
+    }
+    // Refuses the poll with a unit status byte (7: DSP time-out, 111).
+    void refusePolls(std::uint8_t statusByte) {
+        unit.refuse[link::byte(Opcode::StatusPoll)] = statusByte;
+    }
+
+    units::ActiveTable table;
+    int redraws = 0;
+    units::PollDriver driver{table, [this] { ++redraws; }};
+};
+
+TEST_F(PollDriverTest, UnitIsNotRespondingAtTheEleventhEqualFailure) {
+    addUnit();
+    unit.mute = true;
+    ticks(10);
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().failures, 10);
+    EXPECT_EQ(entry().lastFailure, link::code(link::Status::UdpTimeout));
+    EXPECT_TRUE(controller().error());
+    ticks(1);
+    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+    EXPECT_EQ(controller().status(), unit_status::kNotResponding);
+    EXPECT_EQ(entry().failures, 0);
+    // A unit marked not responding is no longer polled.
+    unit.forget();
+    ticks(3);
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_EQ(redraws, 14);
+}
+
+TEST_F(PollDriverTest, At192KilohertzTheLimitIsFifteen) {
+    unit.params[9] = 5u << 4;
+    addUnit();
+    refusePolls(link::unit_status::kDspTimeout);
+    ticks(15);
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    ticks(1);
+    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+}
+
+TEST_F(PollDriverTest, LimitFollowsTheSampleRate) {
+    units::ParameterImage image;
+    for (std::uint32_t rate = 0; rate < 8; ++rate) {
+        image[9] = rate << 4 | 0x0B;
+        EXPECT_EQ(units::pollFailureLimit(image), rate >= 5 ? 15 : 10) << rate;
+    }
+}
+
+TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
+    addUnit();
+    for (int i = 0; i < 30; ++i) {
+        unit.mute = i % 2 == 0;
+        refusePolls(link::unit_status::kDspTimeout);
+        driver.tick();
+        ASSERT_EQ(entry().failures, 1) << i;
+    }
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
+}
+
+TEST_F(PollDriverTest, GoodPollAndBusyLockBothClearTheCount) {
+    addUnit();
+    refusePolls(link::unit_status::kDspTimeout);
+    ticks(9);
+    {
+        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
+        driver.tick();
+    }
+    EXPECT_EQ(entry().failures, 0);
+    EXPECT_EQ(entry().lastFailure, 0u);
+    EXPECT_FALSE(controller().error());
+    ticks(10);
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    unit.refuse.clear();
+    driver.tick();
+    EXPECT_EQ(entry().failures, 0);
+    ticks(10);
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+}
+
+TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {
+    addUnit();
+    refusePolls(link::unit_status::kReserved);
+    driver.tick();
+    EXPECT_EQ(entry().record.status, unit_status::kReserved);
+    EXPECT_TRUE(controller().error());
+    unit.forget();
+    driver.tick();
+    EXPECT_TRUE(unit.opcodes.empty());
+}
+
+TEST_F(PollDriverTest, UnitWithoutALinkIsNotRespondingAndItsCountCleared) {
+    addUnit();
+    refusePolls(link::unit_status::kDspTimeout);
+    ticks(3);
+    controller().disconnect();
+    driver.tick();
+    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+    EXPECT_EQ(entry().failures, 0);
+    EXPECT_FALSE(controller().error());
+}
+
+TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
+    unit.refuse[link::byte(Opcode::Identify)] = link::unit_status::kDspTimeout;
+    addUnit();
+    EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
+    refusePolls(link::unit_status::kDspTimeout);
+    ticks(2);
+    EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
+    unit.refuse.clear();
+    driver.tick();
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+}
+
+TEST_F(PollDriverTest, OnlyConnectedUnitsArePolledAndTheTimerStartsForThem) {
+    units::ManualTimers timers;
+    record.status = unit_status::kPlaceholder;
+    addUnit();
+    unit.forget();
+    driver.tick();
+    EXPECT_TRUE(unit.opcodes.empty());
+    EXPECT_EQ(redraws, 1);
+    driver.startTimerIfNeeded(timers);
+    EXPECT_FALSE(timers.running(units::kPollTimerId));
+
+    table.clear();
+    record.status = unit_status::kAvailable;
+    addUnit();
+    driver.startTimerIfNeeded(timers);
+    EXPECT_TRUE(timers.running(units::kPollTimerId));
+}
+
+}  // namespace
+}  // namespace quadrel::test
