@@ -100,7 +100,7 @@ void ActiveUnits::edit(int unit, const std::function<void(ParameterImage&)>& cha
 }
 
 void ActiveUnits::redraw(int unit) {
-    if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->clearShownImages();
+    if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->redrawViews();
 }
 
 }  // namespace quadrel::units

@@ -20,12 +20,13 @@ std::string paddedName(std::string_view name) {
 
 }  // namespace
 
-UnitController::UnitController(ControllerContext& context, UnitRecord& record, int unitIndex)
+UnitController::UnitController(Key, ControllerContext& context, UnitRecord& record,
+                               int unitIndex)
     : context_(context), record_(record), unitIndex_(unitIndex), status_(record.status) {}
 
 std::unique_ptr<UnitController> UnitController::create(ControllerContext& context,
                                                        UnitRecord& record, int unitIndex) {
-    std::unique_ptr<UnitController> c(new UnitController(context, record, unitIndex));
+    auto c = std::make_unique<UnitController>(Key{}, context, record, unitIndex);
     c->connect();
     {
         std::lock_guard g(c->imageMutex_);
@@ -91,6 +92,11 @@ void UnitController::disconnectLocked() {
     if (!link_) return;
     (void)link::release(*link_);
     link_.reset();
+}
+
+void UnitController::setLinkTimeout(std::uint32_t micros) {
+    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
+    if (link_) link_->setLinkTimeout(micros);
 }
 
 link::Status UnitController::fullRead() {
@@ -162,14 +168,14 @@ void UnitController::identifyChannel(int channel) {
     show(link::kIndicatorsNormal, nullptr);
 }
 
-void UnitController::changeUnitName(std::string_view name) {
+link::Status UnitController::changeUnitName(std::string_view name) {
     const std::string padded = paddedName(name);
-    if (padded == paddedName(record_.nameText()) || !link_) return;
+    if (padded == paddedName(record_.nameText()) || !link_) return link::Status::Ok;
     std::array<std::uint32_t, 3> words{};
     packText(padded, ' ', words);
     {
         UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        if (!link_ || !link::ok(link::writeUnitInfo(*link_, words))) return;
+        if (link::Status s = link::writeUnitInfo(*link_, words); !link::ok(s)) return s;
     }
     if (context_.renameInRoster) context_.renameInRoster(record_.identifier, padded);
     edited_.store(true);
@@ -179,6 +185,7 @@ void UnitController::changeUnitName(std::string_view name) {
     context_.clock.sleepMicros(context_.renameWait);
     context_.shell.hideWaitWindow();
     connect();
+    return link::Status::Ok;
 }
 
 // A rename made on the unit, seen by the poll (which holds the unit lock).

@@ -99,6 +99,11 @@ struct KnobDrag {
 };
 
 class UnitController {
+    // Only create() makes controllers.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // UI thread. Sets a controller up for an active entry: connect (status
     // 100 only), default image, full read into the current, sent and saved
@@ -120,6 +125,10 @@ public:
     void connect();
     // Release (result ignored), close and free the link.
     void disconnect();
+    // Sets the link's adaptive time-out back to `micros` (it doubles with
+    // every lost reply, up to 4 s); for tools and tests that want a quick
+    // verdict on a silent unit.
+    void setLinkTimeout(std::uint32_t micros);
     // ReadParameters of 64 words into the current and the sent image.
     [[nodiscard]] link::Status fullRead();
     // ReadVersion; remembers the version and gives the notice it calls for.
@@ -142,8 +151,9 @@ public:
     // Flashes the channel's front-panel indicators; blocks 1.6 s of clock time.
     void identifyChannel(int channel);
     // Renames the unit (cut to 12 characters, blank-padded) and restarts the
-    // connection the way the unit needs.
-    void changeUnitName(std::string_view name);
+    // connection the way the unit needs. Ok also when there was nothing to
+    // do (same name, no link); a failed WriteUnitInfo changes nothing else.
+    [[nodiscard]] link::Status changeUnitName(std::string_view name);
 
     // ---- the images ----
     // UI thread. Applies `f(ParameterImage&) -> bool` to the current image
@@ -172,6 +182,9 @@ public:
     ParameterImage& panelShown() { return panelShown_; }
     ParameterImage& stripShown() { return stripShown_; }
     void clearShownImages();
+    // UI thread: draws the panel and the strips from the current image now
+    // (after linking changed the image).
+    void redrawViews() { redrawAll(); }
     // UI thread: views to draw on (everything is drawn once now), or null
     // for none. The views must outlive the controller or be detached first.
     void attachViews(UnitViews* views);
@@ -191,10 +204,12 @@ public:
     std::uint32_t status() const { return status_.load(); }
     // UI thread: sets the record's status and the copy the sync thread reads.
     void setStatus(std::uint32_t status);
-    UnitRecord& record() { return record_; }
+    // Any thread (fixed for the controller's life).
     int unitIndex() const { return unitIndex_; }
     int globalChannel(int channel) const { return unitIndex_ * kChannels + channel; }
-    // UI thread.
+
+    // UI thread, all below; what they return is the controller's.
+    UnitRecord& record() { return record_; }
     bool hasLink() const { return link_ != nullptr; }
     const link::IdentityRecord& identity() const { return identity_; }
     const std::optional<link::FirmwareVersion>& firmwareVersion() const { return firmware_; }
@@ -203,14 +218,15 @@ public:
     const ChannelIndicators& indicators(int channel) const {
         return indicators_[static_cast<std::size_t>(channel)];
     }
-    // The user clicked the clip LED.
+    // The user clicked the clip LED: it goes dark.
     void acknowledgeClip(int channel);
     bool clockLockLit() const { return clockLit_; }
     KnobDrag& knobDrag() { return knobDrag_; }
 
-private:
-    UnitController(ControllerContext& context, UnitRecord& record, int unitIndex);
+    // For create() only (the key cannot be made elsewhere).
+    UnitController(Key, ControllerContext& context, UnitRecord& record, int unitIndex);
 
+private:
     // With the unit lock held.
     void connectLocked();
     void disconnectLocked();

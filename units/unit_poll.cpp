@@ -116,7 +116,9 @@ void UnitController::pollChannel(int c, const link::PollResult& poll, const Para
     postEvent(event::kMeter, c);
     ind.lastMeterUpdate = now;
 
-    // Clip: red while reported and for a second after; then amber until clicked.
+    // Clip: red while reported and for a second after; then amber until
+    // clicked. Every change to red (from dark or from amber) is a new clip
+    // the plug-in hears of.
     if (poll.clip[i]) {
         if (ind.clip != ClipState::Red) {
             ind.clip = ClipState::Red;

@@ -163,7 +163,7 @@ TEST_F(ControllerTest, RenameWritesTheNameAndRestartsTheConnection) {
     unit.forget();
     unit.identifyName = "STUDIO LEFT ";
     const std::uint64_t before = clock.nowMicros();
-    c->changeUnitName("STUDIO LEFT and more");
+    EXPECT_EQ(c->changeUnitName("STUDIO LEFT and more"), link::Status::Ok);
 
     ASSERT_EQ(unit.unitInfoWrites.size(), 1u);
     std::array<std::uint32_t, 3> expected{};
@@ -187,10 +187,21 @@ TEST_F(ControllerTest, RenameWritesTheNameAndRestartsTheConnection) {
 TEST_F(ControllerTest, RenameToTheSameNameSendsNothing) {
     auto c = create();  // the record now holds "QUADREL 7   "
     unit.forget();
-    c->changeUnitName("QUADREL 7");
+    EXPECT_EQ(c->changeUnitName("QUADREL 7"), link::Status::Ok);
     EXPECT_TRUE(unit.opcodes.empty());
     EXPECT_TRUE(renames.empty());
     EXPECT_TRUE(shell.waitWindows.empty());
+}
+
+TEST_F(ControllerTest, RenameTheUnitRefusesChangesNothingElse) {
+    auto c = create();
+    unit.refuse[link::byte(Opcode::WriteUnitInfo)] = link::unit_status::kDspTimeout;
+    unit.forget();
+    EXPECT_EQ(c->changeUnitName("ELSEWHERE"), link::Status::TargetDspTimeout);
+    EXPECT_TRUE(renames.empty());
+    EXPECT_FALSE(c->editedIndicator());
+    EXPECT_EQ(unit.count(Opcode::Release), 0);
+    EXPECT_EQ(record.nameText(), "QUADREL 7   ");
 }
 
 TEST_F(ControllerTest, IdentifyChannelFlashesItsPatternFourTimes) {

@@ -1,0 +1,90 @@
+// The active table against simulated units: a silent unit comes back through
+// applyActiveList, and a unit's catalogue reaches the MODELS menu.
+#include <gtest/gtest.h>
+
+#include "maintenance/model_menu.h"
+#include "tests/integration/sim_fixture.h"
+#include "tests/support/scripted_shell.h"
+#include "units/active_units.h"
+#include "units/edits.h"
+
+namespace quadrel::test {
+namespace {
+
+namespace unit_status = units::unit_status;
+
+class ActiveUnitsSim : public SimFixture {
+protected:
+    void activate(int count) {
+        startUnits(count);
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < count; ++i) {
+            units::UnitRecord r;
+            r.address = testUnit(i);
+            (void)roster.persistent().active.append(r);
+        }
+        roster.resetWorking();
+        ASSERT_TRUE(active.applyActiveList(roster));
+    }
+
+    units::MessageQueue messages;
+    ScriptedShell shell;
+    units::VersionNotices notices;
+    units::ControllerContext context{transport,
+                                     platform::MicroClock::process(),
+                                     messages,
+                                     shell,
+                                     notices,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     50'000,
+                                     50'000,
+                                     true};
+    units::ManualTimers timers;
+    units::Roster roster;
+    units::ActiveUnits active{context, timers, nullptr};
+};
+
+TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
+    ASSERT_NO_FATAL_FAILURE(activate(2));
+    control("fault 2 mute on");
+    for (int tick = 0; tick < 11; ++tick) {
+        active.controller(1)->setLinkTimeout(50'000);
+        active.pollTick();
+    }
+    EXPECT_EQ(active.entry(1).record.status, unit_status::kNotResponding);
+    EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);
+
+    control("fault 2 clear");
+    EXPECT_FALSE(active.applyActiveList(roster));  // same units: reconnected, not rebuilt
+    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    active.pollTick();
+    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(1).failures, 0);
+    server->withUnit(testUnit(1), [](sim::SimUnit& u) { EXPECT_TRUE(u.reservedBy().has_value()); });
+}
+
+TEST_F(ActiveUnitsSim, CatalogueReachesTheModelsMenu) {
+    ASSERT_NO_FATAL_FAILURE(activate(1));
+    units::UnitController& unit = *active.controller(0);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : maintenance::buildModelsMenu(unit.current(), 0, unit.catalogue()))
+            out.push_back(item.text);
+        return out;
+    };
+    std::vector<std::string> at44 = texts();
+    ASSERT_EQ(at44.size(), 1u + unit.catalogue().size());  // FLAT and every model
+    EXPECT_EQ(at44[0], "FLAT : CLEAN SOUND 10 k Ohms");
+    EXPECT_EQ(at44[1].rfind("BRASS 76: CLASS A, 600 Ohms INPUT", 0), 0u) << at44[1];
+    EXPECT_LE(at44[1].size(), 51u);
+
+    (void)unit.edit([](units::ParameterImage& image) { return units::setSampleRate(image, 5); });
+    const std::vector<std::string> at192 = texts();
+    EXPECT_LT(at192.size(), at44.size());  // models without 192 kHz blocks are not offered
+    for (const auto& t : at192) EXPECT_EQ(t.find("GLASS 312"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,96 @@
+// Applying the roster's active list to the application's active table.
+#include <gtest/gtest.h>
+
+#include "tests/units/controller_fixture.h"
+#include "units/active_units.h"
+
+namespace quadrel::test {
+namespace {
+
+using units::unit_status::kAvailable;
+using units::unit_status::kPlaceholder;
+
+class ActiveUnitsTest : public ControllerTest {
+protected:
+    units::UnitRecord stored(int n) {
+        units::UnitRecord r;
+        r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(10 + n));
+        r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(n);
+        r.setName("QUADREL");
+        r.status = units::unit_status::kNotResponding;
+        return r;
+    }
+    void storeActive(std::initializer_list<int> units) {
+        roster.persistent().active = units::UnitList{};
+        for (int n : units) (void)roster.persistent().active.append(stored(n));
+        roster.resetWorking();
+    }
+    int count(std::uint8_t opcode) const {
+        int n = 0;
+        for (const auto& d : net.sent) n += d.bytes[0] == opcode;
+        return n;
+    }
+
+    units::ManualTimers timers;
+    int redraws = 0;
+    units::Roster roster;
+    units::ActiveUnits active{context, timers, [this] { ++redraws; }};
+};
+
+TEST_F(ActiveUnitsTest, EmptyListGivesThreeDemoUnitsAndNoPolling) {
+    EXPECT_TRUE(active.applyActiveList(roster));
+    ASSERT_EQ(active.count(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(active.entry(i).record.nameText(), "DEMO UNIT");
+        EXPECT_EQ(active.entry(i).record.status, kPlaceholder);
+        EXPECT_EQ(active.controller(i)->current(), units::ParameterImage::defaultImage());
+        EXPECT_FALSE(active.controller(i)->hasLink());
+    }
+    EXPECT_FALSE(timers.running(units::kPollTimerId));
+    EXPECT_TRUE(net.sent.empty());
+}
+
+TEST_F(ActiveUnitsTest, SameAddressesReconnectWithoutRebuilding) {
+    storeActive({1, 2});
+    EXPECT_TRUE(active.applyActiveList(roster));
+    ASSERT_EQ(active.count(), 2u);
+    EXPECT_EQ(active.entry(0).record.status, kAvailable);
+    EXPECT_TRUE(timers.running(units::kPollTimerId));
+    units::UnitController* first = active.controller(0);
+    const int reserves = count(2);
+
+    active.entry(1).setStatus(units::unit_status::kNotResponding);
+    timers.stop(units::kPollTimerId);
+    EXPECT_FALSE(active.applyActiveList(roster));
+    EXPECT_EQ(active.controller(0), first);
+    EXPECT_EQ(count(33), 2);  // not rebuilt: no new version checks
+    EXPECT_EQ(active.entry(1).record.status, kAvailable);
+    EXPECT_EQ(count(2), reserves + 2);  // each unit claimed again
+    EXPECT_TRUE(timers.running(units::kPollTimerId));
+}
+
+TEST_F(ActiveUnitsTest, NewOrderRebuildsEveryController) {
+    storeActive({1, 2});
+    ASSERT_TRUE(active.applyActiveList(roster));
+    const int versionChecks = count(33);
+    storeActive({2, 1});
+    EXPECT_TRUE(active.applyActiveList(roster));
+    EXPECT_EQ(count(33), versionChecks + 2);  // new controllers check the firmware again
+    EXPECT_EQ(active.entry(0).record.identifier, stored(2).identifier);
+    EXPECT_EQ(active.controller(1)->unitIndex(), 1);
+}
+
+TEST_F(ActiveUnitsTest, UnitHeldLinksAreAnnounced) {
+    unit.params[units::word::kUnitLink] = 0x00120002;  // channel 0 absolute bus 2, channel 2 relative bus 2
+    storeActive({1});
+    ASSERT_TRUE(active.applyActiveList(roster));
+    std::vector<units::Message> links;
+    for (const auto& m : takeMessages())
+        if (m.id == units::msg::kLinkAssigned) links.push_back(m);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], (units::Message{units::msg::kLinkAssigned, 0, 2}));
+    EXPECT_EQ(links[1], (units::Message{units::msg::kLinkAssigned, 2, 10}));
+}
+
+}  // namespace
+}  // namespace quadrel::test
