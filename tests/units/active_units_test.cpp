@@ -3,6 +3,8 @@
 
 #include "tests/units/controller_fixture.h"
 #include "units/active_units.h"
+#include "units/edits.h"
+#include "units/link_messages.h"
 
 namespace quadrel::test {
 namespace {
@@ -90,6 +92,25 @@ TEST_F(ActiveUnitsTest, UnitHeldLinksAreAnnounced) {
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0], (units::Message{units::msg::kLinkAssigned, 0, 2}));
     EXPECT_EQ(links[1], (units::Message{units::msg::kLinkAssigned, 2, 10}));
+}
+
+TEST_F(ActiveUnitsTest, LinkMessagesSpreadEditsAcrossUnits) {
+    storeActive({1, 2});
+    ASSERT_TRUE(active.applyActiveList(roster));
+    (void)takeMessages();
+    units::Linking linking(active, messages);
+    linking.onLinkAssigned(0, 1);  // unit 0 channel 0 on absolute bus 1
+    linking.onLinkAssigned(5, 1);  // unit 1 channel 1 joins it
+    (void)active.controller(0)->edit([](units::ParameterImage& image) {
+        return units::setGain(image, 0, 50, units::GainSource::Knob) &&
+               units::toggleSwitch(image, 0, units::Switch::Phantom);
+    });
+    messages.post(units::msg::kAbsoluteLinkChange, 0, 1);
+    while (auto m = messages.take()) (void)units::handleLinkMessage(*m, linking);
+    const std::uint32_t follower = active.controller(1)->current().channelWord(1);
+    EXPECT_EQ(units::channel_word::micCode(follower), 36u);     // 50 dB followed
+    EXPECT_FALSE(units::channel_word::flag(follower, 31));      // +48 V did not
+    EXPECT_TRUE(active.controller(1)->dirty());
 }
 
 }  // namespace
