@@ -14,7 +14,6 @@
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
 #include "sim/sim_server.h"
-#include "tests/support/private_network.h"
 
 namespace {
 
@@ -93,14 +92,3 @@ void BM_StatusPollRoundTripOnly(benchmark::State& state) {
 BENCHMARK(BM_StatusPollRoundTripOnly)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (const std::string problem = quadrel::test::privateNetworkProblem(); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

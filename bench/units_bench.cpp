@@ -19,7 +19,6 @@
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
 #include "sim/sim_server.h"
-#include "tests/support/private_network.h"
 #include "tests/support/scripted_shell.h"
 #include "units/active_entry.h"
 #include "units/edits.h"
@@ -147,14 +146,3 @@ void BM_PollTick(benchmark::State& state) {
 BENCHMARK(BM_PollTick)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (const std::string problem = quadrel::test::privateNetworkProblem(); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

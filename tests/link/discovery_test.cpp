@@ -4,21 +4,13 @@
 #include "link/commands.h"
 #include "link/discovery.h"
 #include "tests/support/fake_network.h"
+#include "tests/support/discovery_world.h"
 #include "tests/support/frames.h"
 
 namespace quadrel::link {
 namespace {
 
-using test::replyFrame;
-using Responses = std::vector<test::FakeNetwork::Response>;
-
-std::vector<std::uint8_t> identityReply(std::uint32_t id, std::uint8_t answer = 0xCC) {
-    return test::identityReply(id, answer, "UNIT        ");
-}
-
-Ipv4Address unitAddress(int i) {
-    return Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
-}
+Ipv4Address unitAddress(int i) { return test::discoveredUnitAddress(i); }
 
 class DiscoveryTest : public ::testing::Test {
 protected:
@@ -26,26 +18,7 @@ protected:
     // `units` answer the broadcast; unit i's Reserve gets `reserveStatus(i)`.
     void world(int units, std::function<std::uint8_t(int)> reserveStatus,
                std::uint8_t badAnswerFrom = 255) {
-        net.responder = [=](const test::SentDatagram& d) {
-            Responses out;
-            if (d.to.address.isBroadcast()) {
-                for (int i = 0; i < units; ++i)
-                    out.push_back({static_cast<std::uint64_t>(100 + 10 * i),
-                                   identityReply(0x51AD0000u + static_cast<std::uint32_t>(i),
-                                                 i >= badAnswerFrom ? 0xCD : 0xCC),
-                                   {unitAddress(i), 6060}});
-                return out;
-            }
-            const int i = d.to.address.octet(3) - 11;
-            if (d.bytes[0] == 2) {
-                const std::uint8_t s = reserveStatus(i);
-                if (s == 255) return out;  // silent
-                out.push_back({50, s == 0 ? replyFrame(2, 0, {0, 0, 0, 0}) : replyFrame(2, s)});
-            } else if (d.bytes[0] == 3) {
-                out.push_back({50, replyFrame(3, 0, {0, 0, 0, 0})});
-            }
-            return out;
-        };
+        net.responder = test::discoveryWorld(units, std::move(reserveStatus), badAnswerFrom);
     }
     test::FakeClock clock;
     test::FakeNetwork net{clock};

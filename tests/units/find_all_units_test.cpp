@@ -7,13 +7,12 @@
 
 #include "link/udp_transport.h"
 #include "tests/support/fake_network.h"
+#include "tests/support/discovery_world.h"
 #include "tests/support/frames.h"
 #include "units/find_all_units.h"
 
 namespace quadrel::units {
 namespace {
-
-using Responses = std::vector<test::FakeNetwork::Response>;
 
 // "UNIT 7", blank-padded to the 12 characters a unit sends.
 std::string unitName(int i) {
@@ -22,9 +21,7 @@ std::string unitName(int i) {
     return name;
 }
 
-Ipv4Address unitAddress(int i) {
-    return Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
-}
+Ipv4Address unitAddress(int i) { return test::discoveredUnitAddress(i); }
 
 class FindAllUnitsTest : public ::testing::Test {
 protected:
@@ -33,28 +30,7 @@ protected:
     // gets `reserveStatus(i)`, 255 = silent.
     void world(int units, std::function<std::uint8_t(int)> reserveStatus,
                std::uint8_t badAnswerFrom = 255) {
-        net.responder = [=](const test::SentDatagram& d) {
-            Responses out;
-            if (d.to.address.isBroadcast()) {
-                for (int i = 0; i < units; ++i)
-                    out.push_back({static_cast<std::uint64_t>(100 + 10 * i),
-                                   test::identityReply(0x51AD0000u + static_cast<std::uint32_t>(i),
-                                                       i >= badAnswerFrom ? 0xCD : 0xCC,
-                                                       unitName(i)),
-                                   {unitAddress(i), 6060}});
-                return out;
-            }
-            const int i = d.to.address.octet(3) - 11;
-            if (d.bytes[0] == 2) {
-                const std::uint8_t s = reserveStatus(i);
-                if (s == 255) return out;
-                out.push_back({50, s == 0 ? test::replyFrame(2, 0, {0, 0, 0, 0})
-                                          : test::replyFrame(2, s)});
-            } else if (d.bytes[0] == 3) {
-                out.push_back({50, test::replyFrame(3, 0, {0, 0, 0, 0})});
-            }
-            return out;
-        };
+        net.responder = test::discoveryWorld(units, std::move(reserveStatus), badAnswerFrom, unitName);
     }
     test::FakeClock clock;
     test::FakeNetwork net{clock};
