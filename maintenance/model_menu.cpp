@@ -147,7 +147,8 @@ EmulationRequest requestEmulationJob(int command, int unitIndex,
         std::snprintf(text, sizeof text, "Are you sure you want to delete the %s model?",
                       entry->name.c_str());
         const units::Answer answer = shell.ask(units::MessageBox{
-            text, kModelDeleteCaption, units::Icon::Question, units::Buttons::OkCancel});
+            text, kModelDeleteCaption, units::Icon::Question, units::Buttons::OkCancel, false,
+            units::Owner::UnitWindow});
         if (answer != units::Answer::Ok) return request;
         request.modelToRemove = entry->name.substr(0, kModelNameLength);
         message = units::msg::kRemoveSingleEmulation;

@@ -26,6 +26,8 @@ public:
     void hideWaitWindow() override {}
     void setWaitCursor(bool) override {}
     int popupMenu(const std::vector<units::MenuItem>&) override { return 0; }
+    // Files are named on the command line; no dialog is shown.
+    units::FileChoice chooseFile(const units::FileDialog&) override { return {}; }
 };
 
 }  // namespace quadrel::ctl

@@ -215,7 +215,7 @@ std::vector<LinkAssignment> Linking::reapplyLinks(const LinkTable& saved, Shell&
     }
     if (wanted.empty()) return {};
     const Answer answer = shell.ask(MessageBox{kRestoreLinkageText, kRestoreLinkageCaption,
-                                               Icon::Question, Buttons::YesNo});
+                                               Icon::Question, Buttons::YesNo, false, Owner::None});
     if (answer != Answer::Yes) return {};
     for (const LinkAssignment& a : wanted) (void)assignLink(a.bus, a.globalChannel);
     return wanted;

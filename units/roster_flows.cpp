@@ -46,6 +46,7 @@ void addEverythingFound(Roster& roster, RosterHost& host, const UnitFinder& find
     const link::Status s = find(found);
     shell.hideWaitWindow();
     if (s != link::Status::Ok) found.clear();
+    roster.working().active = UnitList{};
     (void)mergeFound(found, roster);
     bool reservedLeftOut = false;
     for (const UnitRecord& unit : found) {
@@ -75,7 +76,7 @@ void startUpRoster(Roster& roster, RosterHost& host, const UnitFinder& find, She
         return;
     }
     const Answer a = shell.ask(MessageBox{roster_text::kAddAllQuestion, roster_text::kAddAllCaption,
-                                          Icon::Question, Buttons::YesNo});
+                                          Icon::Information, Buttons::YesNo});
     if (a == Answer::Yes) addEverythingFound(roster, host, find, shell);
 }
 

@@ -1,5 +1,6 @@
 // Shell: the one way the core asks the user things and shows things —
-// message boxes and questions, the wait window, the wait cursor, popup menus.
+// message boxes and questions, the wait window, the wait cursor, popup menus,
+// file dialogs.
 // The application implements it with Qt; tests with a scripted fake that
 // answers and records. UI thread only.
 #pragma once
@@ -13,12 +14,35 @@ enum class Icon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, CancelTryContinue };
 enum class Answer { Ok, Cancel, Yes, No, TryAgain, Continue };
 
+// The window a box or dialog belongs to.
+enum class Owner { MainWindow, UnitWindow, None };
+
 struct MessageBox {
     std::string text;
     std::string caption;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
     bool taskModal = false;
+    Owner owner = Owner::MainWindow;
+};
+
+// An open or save file dialog: one filter entry, the initial folder and name;
+// a save dialog asks before overwriting.
+struct FileDialog {
+    bool save = false;
+    std::string title;
+    std::string filter;            // e.g. "*.vrp"
+    std::string defaultExtension;  // e.g. "vrp", without the dot
+    std::string initialFolder;
+    std::string initialName;
+    Owner owner = Owner::MainWindow;
+};
+
+struct FileChoice {
+    bool chosen = false;            // false: cancelled
+    std::string path;
+    // The user typed an extension other than the default one.
+    bool extensionDiffers = false;
 };
 
 struct MenuItem {
@@ -41,6 +65,8 @@ public:
     virtual void setWaitCursor(bool on) = 0;
     // Shows a popup menu at the mouse and returns the chosen command, 0 for none.
     virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
+    // Shows a file dialog and returns the choice.
+    virtual FileChoice chooseFile(const FileDialog& dialog) = 0;
 };
 
 }  // namespace quadrel::units

@@ -15,9 +15,11 @@ class ScriptedShell final : public units::Shell {
 public:
     std::deque<units::Answer> answers;
     std::deque<int> menuChoices;
+    std::deque<units::FileChoice> fileChoices;  // none left: cancelled
 
     std::vector<units::MessageBox> shown;
     std::vector<std::vector<units::MenuItem>> menus;
+    std::vector<units::FileDialog> fileDialogs;
     std::vector<std::string> waitWindows;  // texts, in order
     int waitWindowsHidden = 0;
     bool waitCursor = false;
@@ -45,6 +47,14 @@ public:
         if (menuChoices.empty()) return 0;
         const int c = menuChoices.front();
         menuChoices.pop_front();
+        return c;
+    }
+
+    units::FileChoice chooseFile(const units::FileDialog& dialog) override {
+        fileDialogs.push_back(dialog);
+        if (fileChoices.empty()) return {};
+        units::FileChoice c = fileChoices.front();
+        fileChoices.pop_front();
         return c;
     }
 
