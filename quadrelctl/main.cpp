@@ -185,13 +185,13 @@ public:
     }
 
     int watch(Ipv4Address address, long ticks) {
-        UnitSession session(transport_, address);
+        UnitSession session(transport_, address, shell_);
         auto& clock = platform::MicroClock::process();
         std::uint64_t next = clock.nowMicros();
         Status last = Status::Ok;
         for (long tick = 0; ticks < 0 || tick < ticks; ++tick) {
             last = session.poll();
-            session.discardMessages();
+            session.handleMessages();
             if (last == Status::Ok)
                 std::printf("%s\n", watchLine(session.controller()).c_str());
             else
@@ -206,7 +206,7 @@ public:
     }
 
     int edit(Ipv4Address address, const std::vector<std::string>& args) {
-        UnitSession session(transport_, address);
+        UnitSession session(transport_, address, shell_);
         if (Status s = session.poll(); s != Status::Ok) return failure("edit", s);
         const std::vector<link::ModelEntry> catalogue = session.controller().catalogue();
         EditResult result;
@@ -214,7 +214,7 @@ public:
             result = applyEdit(image, args, catalogue);
             return result.changed;
         });
-        session.discardMessages();
+        session.handleMessages();
         if (!result.ok) {
             std::fprintf(stderr, "quadrelctl: edit refused: %s\n", result.message.c_str());
             return 1;
@@ -240,6 +240,7 @@ public:
 private:
     platform::PosixNetwork network_;
     link::UdpTransport transport_;
+    ConsoleShell shell_;
 };
 
 int run(const std::vector<std::string>& args) {

@@ -1,41 +1,49 @@
 #include "quadrelctl/unit_session.h"
 
 #include "platform/micro_clock.h"
+#include "units/link_messages.h"
 
 namespace quadrel::ctl {
 
-UnitSession::UnitSession(link::UdpTransport& transport, platform::Ipv4Address address)
-    : context_{transport,
+UnitSession::UnitSession(link::UdpTransport& transport, platform::Ipv4Address address,
+                         ConsoleShell& shell)
+    : shell_(shell),
+      context_{transport,
                platform::MicroClock::process(),
                messages_,
                shell_,
                notices_,
                [](std::uint32_t, const std::string&) {},
                [] {},
-               [](int) { return 0; },
+               [this](int globalChannel) { return linking_.busOf(globalChannel); },
                units::kUnitLinkTimeout,
                units::kRenameRestartWait,
-               /*runSyncThread=*/false} {
-    record_.address = address;
-    record_.status = units::unit_status::kAvailable;
-    controller_ = units::UnitController::create(context_, record_, 0);
+               /*runSyncThread=*/false},
+      active_(context_, timers_, nullptr),
+      linking_(active_, messages_) {
+    units::UnitRecord record;
+    record.address = address;
+    (void)roster_.persistent().active.append(record);
+    roster_.resetWorking();
+    (void)active_.applyActiveList(roster_);
+    handleMessages();  // the links the unit holds
 }
 
-UnitSession::~UnitSession() { controller_.reset(); }
+UnitSession::~UnitSession() = default;
+
+void UnitSession::handleMessages() {
+    while (auto m = messages_.take()) (void)units::handleLinkMessage(*m, linking_);
+}
 
 bool UnitSession::pushPending(int timeoutMs) {
+    handleMessages();
     auto& clock = platform::MicroClock::process();
     const std::uint64_t end = clock.nowMicros() + static_cast<std::uint64_t>(timeoutMs) * 1000u;
-    while (controller_->dirty() && clock.nowMicros() < end) {
-        controller_->syncRound();
-        if (controller_->dirty()) clock.sleepMicros(10'000);
+    while (controller().dirty() && clock.nowMicros() < end) {
+        controller().syncRound();
+        if (controller().dirty()) clock.sleepMicros(10'000);
     }
-    return !controller_->dirty();
-}
-
-void UnitSession::discardMessages() {
-    while (messages_.take()) {
-    }
+    return !controller().dirty();
 }
 
 }  // namespace quadrel::ctl

@@ -1,6 +1,7 @@
-// One unit driven the way the application drives it: a unit controller
-// (claim, full read, version check, catalogue), its poll and its pushes, for
-// the commands that watch a unit or edit it by name.
+// One unit driven the way the application drives it: an active table of one
+// unit (its controller claims the unit, reads it, checks its firmware and
+// reads its catalogue), its poll, its pushes and its channel linking, for the
+// commands that watch a unit, edit it by name or load settings files into it.
 #pragma once
 
 #include <memory>
@@ -9,35 +10,41 @@
 #include "link/udp_transport.h"
 #include "platform/ipv4.h"
 #include "quadrelctl/console_shell.h"
+#include "units/active_units.h"
+#include "units/linking.h"
 #include "units/message_queue.h"
-#include "units/unit_controller.h"
+#include "units/roster.h"
 #include "units/version_check.h"
 
 namespace quadrel::ctl {
 
 class UnitSession {
 public:
-    UnitSession(link::UdpTransport& transport, platform::Ipv4Address address);
+    UnitSession(link::UdpTransport& transport, platform::Ipv4Address address, ConsoleShell& shell);
     ~UnitSession();
 
-    units::UnitController& controller() { return *controller_; }
+    units::UnitController& controller() { return *active_.controller(0); }
+    units::ActiveUnits& active() { return active_; }
+    units::Linking& linking() { return linking_; }
     // One poll, as the application's timer makes it: whether the unit answers
     // and is not reserved by another computer.
-    [[nodiscard]] link::Status poll() { return controller_->pollUnit(); }
-    // Pushes until nothing is left to send or `timeoutMs` passed; false when
-    // edits are still waiting (the unit refused or did not answer).
+    [[nodiscard]] link::Status poll() { return controller().pollUnit(); }
+    // Hands queued link messages to the linking logic (a tool has no plug-ins
+    // for the rest), then pushes until nothing is left to send or `timeoutMs`
+    // passed; false when edits are still waiting.
     bool pushPending(int timeoutMs);
-    // Messages the controller posted (plug-in events, link changes); a tool
-    // has no one to give them to.
-    void discardMessages();
+    // Link messages go to the linking logic, the rest are dropped.
+    void handleMessages();
 
 private:
+    ConsoleShell& shell_;
     units::MessageQueue messages_;
-    ConsoleShell shell_;
     units::VersionNotices notices_;
-    units::UnitRecord record_;
     units::ControllerContext context_;
-    std::unique_ptr<units::UnitController> controller_;
+    units::ManualTimers timers_;
+    units::Roster roster_;
+    units::ActiveUnits active_;
+    units::Linking linking_;
 };
 
 }  // namespace quadrel::ctl
