@@ -1,9 +1,10 @@
-// A Shell for the terminal: messages go to standard error; questions are not
-// asked (this is a tool for scripts too) and take their cautious answer —
-// No, Cancel or OK.
+// A Shell for the terminal: messages go to standard error. A Yes/No question
+// takes the answer given on the command line (--yes / --no); without one it
+// is asked at the terminal when a person is there, and answered No when not.
+// Other questions take their cautious answer (OK or Cancel).
 #pragma once
 
-#include <cstdio>
+#include <optional>
 
 #include "units/shell.h"
 
@@ -11,18 +12,11 @@ namespace quadrel::ctl {
 
 class ConsoleShell final : public units::Shell {
 public:
-    units::Answer ask(const units::MessageBox& box) override {
-        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-        switch (box.buttons) {
-        case units::Buttons::Ok: return units::Answer::Ok;
-        case units::Buttons::YesNo:
-        case units::Buttons::YesNoCancel: return units::Answer::No;
-        default: return units::Answer::Cancel;
-        }
-    }
-    void showWaitWindow(const std::string& text) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
+    // The answer to every Yes/No question, when the command line gave one.
+    std::optional<bool> yesNo;
+
+    units::Answer ask(const units::MessageBox& box) override;
+    void showWaitWindow(const std::string& text) override;
     void hideWaitWindow() override {}
     void setWaitCursor(bool) override {}
     int popupMenu(const std::vector<units::MenuItem>&) override { return 0; }

@@ -13,7 +13,10 @@
 #include "link/unit_link.h"
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
+#include "persist/active_settings_units.h"
+#include "persist/settings_file_io.h"
 #include "quadrelctl/edit_command.h"
+#include "quadrelctl/file_dump.h"
 #include "quadrelctl/image_text.h"
 #include "quadrelctl/unit_session.h"
 #include "quadrelctl/watch_line.h"
@@ -47,7 +50,22 @@ commands:
                                change a setting by name through the
                                application's edit rules and push it to the
                                unit; TARGET is a channel 1-4 or 'unit':
-%s  help, --help                 this text
+%s  save ADDRESS FILE.vru         save the unit's settings to a unit file
+  save ADDRESS CHANNEL FILE.vrc
+                               save one channel's settings (channel 1-4)
+  load ADDRESS FILE.vru [--yes|--no]
+  load ADDRESS CHANNEL FILE.vrc [--yes|--no]
+                               load a unit or channel file into the unit (a
+                               channel file into channel 1-4), as the
+                               application does: when the file has +48 V on,
+                               the question whether to take it is answered
+                               by --yes or --no, else asked at the terminal
+                               (No when nobody is there)
+  dump FILE                    what a settings file (.vrp .vru .vrc) or an
+                               emulation file (.vrb .vrm) holds: header,
+                               checksum, records or blocks decoded; exits 1
+                               when the application would refuse the file
+  help, --help                 this text
 
 ADDRESS is a dotted IPv4 address such as 10.77.0.11.
 
@@ -227,6 +245,45 @@ public:
         return 0;
     }
 
+    // channel: 0 for a unit file, else 1-4.
+    int save(Ipv4Address address, int channel, const std::string& path) {
+        UnitSession session(transport_, address, shell_);
+        if (Status s = session.poll(); s != Status::Ok) return failure("save", s);
+        persist::ActiveSettingsUnits units(session.active());
+        const persist::FileResult r =
+            channel == 0 ? persist::saveUnitFile(path, 0, units, session.linking())
+                         : persist::saveChannelFile(path, 0, channel - 1, units, session.linking());
+        if (!persist::ok(r)) {
+            std::fprintf(stderr, "quadrelctl: save %s: %s\n", path.c_str(), persist::resultText(r));
+            return 1;
+        }
+        (void)session.pushPending(3'000);  // the scope word travels with the next push
+        std::printf("saved %s\n", path.c_str());
+        return 0;
+    }
+
+    int load(Ipv4Address address, int channel, const std::string& path) {
+        UnitSession session(transport_, address, shell_);
+        if (Status s = session.poll(); s != Status::Ok) return failure("load", s);
+        persist::ActiveSettingsUnits units(session.active());
+        const persist::FileResult r =
+            channel == 0
+                ? persist::loadUnitFile(path, 0, units, session.linking(), shell_)
+                : persist::loadChannelFile(path, 0, channel - 1, units, session.linking(), shell_);
+        if (!persist::ok(r)) {
+            std::fprintf(stderr, "quadrelctl: load %s: %s\n", path.c_str(), persist::resultText(r));
+            return 1;
+        }
+        if (!session.pushPending(3'000)) {
+            std::fprintf(stderr, "quadrelctl: load: the unit did not take the settings\n");
+            return 1;
+        }
+        std::printf("loaded %s\n", path.c_str());
+        return 0;
+    }
+
+    void setYesNo(bool yes) { shell_.yesNo = yes; }
+
     int identify(Ipv4Address address, int channel) {
         link::UnitLink unit;
         if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
@@ -285,6 +342,33 @@ int run(const std::vector<std::string>& args) {
         if (!a || args.size() != 3 || !parseNumber(args[2], channel) || channel < 1 || channel > 4)
             return usage("identify needs ADDRESS CHANNEL (1-4)");
         return client.identify(*a, static_cast<int>(channel));
+    }
+    if (command == "save" || command == "load") {
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        for (auto it = rest.begin(); it != rest.end();) {
+            if (*it == "--yes" || *it == "--no") {
+                if (command == "save") return usage("--yes and --no belong to load");
+                client.setYesNo(*it == "--yes");
+                it = rest.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const auto a = rest.empty() ? std::nullopt : Ipv4Address::parse(rest[0]);
+        if (!a || rest.size() < 2 || rest.size() > 3) return usage(command + " needs ADDRESS [CHANNEL] FILE");
+        std::uint32_t channel = 0;
+        if (rest.size() == 3 && (!parseNumber(rest[1], channel) || channel < 1 || channel > 4))
+            return usage("CHANNEL must be 1 to 4");
+        const std::string& path = rest.back();
+        const std::string wanted = channel == 0 ? ".vru" : ".vrc";
+        if (path.size() <= wanted.size() || path.compare(path.size() - 4, 4, wanted) != 0)
+            return usage(std::string(channel == 0 ? "a unit" : "a channel") + " file ends in " + wanted);
+        return command == "save" ? client.save(*a, static_cast<int>(channel), path)
+                                 : client.load(*a, static_cast<int>(channel), path);
+    }
+    if (command == "dump") {
+        if (args.size() != 2) return usage("dump needs FILE");
+        return dumpFile(args[1]);
     }
     if (command == "watch") {
         auto a = address(1);

@@ -136,3 +136,47 @@ TEST_F(Quadrelctl, WatchShowsMetersClipAndTheClock) {
 
 }  // namespace
 }  // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + "quadrelctl_" + name;
+}
+
+TEST_F(Quadrelctl, SavesAndLoadsUnitAndChannelFiles) {
+    startUnits(1);
+    ASSERT_EQ(quadrelctl("edit 10.77.0.11 2 gain 50").exitCode, 0);
+    ASSERT_EQ(quadrelctl("edit 10.77.0.11 2 phantom on").exitCode, 0);
+    const std::string unitFile = tempPath("unit.vru"), channelFile = tempPath("channel.vrc");
+    ASSERT_EQ(quadrelctl("save 10.77.0.11 " + unitFile).exitCode, 0);
+    ASSERT_EQ(quadrelctl("save 10.77.0.11 2 " + channelFile).exitCode, 0);
+
+    // Channel 2 into channel 4, refusing its +48 V: the gain comes, phantom stays off.
+    CtlRun run = quadrelctl("load 10.77.0.11 4 " + channelFile + " --no");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Phantom Power"), std::string::npos) << run.output;
+    server->withUnit(testUnit(0), [](sim::SimUnit& u) {
+        EXPECT_EQ(u.parameters()[8] & 0x7Fu, 36u);
+        EXPECT_EQ(u.parameters()[8] >> 31, 0u);
+    });
+
+    // The unit file brings channel 2 back after it changed on the unit.
+    control("set 1 6 0x00080500");
+    run = quadrelctl("load 10.77.0.11 " + unitFile + " --yes");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    server->withUnit(testUnit(0), [](sim::SimUnit& u) {
+        EXPECT_EQ(u.parameters()[6] & 0x7Fu, 36u);
+        EXPECT_EQ(u.parameters()[6] >> 31, 1u);
+    });
+
+    run = quadrelctl("dump " + channelFile);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* text : {"settings file (channel), 768 bytes", ": ok", "(channel 2)",
+                             "Mic, gain +50dB", "+48V"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    EXPECT_EQ(quadrelctl("load 10.77.0.11 " + channelFile).exitCode, 2);  // wrong kind
+}
+
+}  // namespace
+}  // namespace quadrel::test
