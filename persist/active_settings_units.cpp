@@ -45,13 +45,7 @@ void ActiveSettingsUnits::markSaved(int unit) {
 }
 
 void ActiveSettingsUnits::clearEditedIndicator(int unit) {
-    units::UnitController* c = controller(unit);
-    if (!c) return;
-    // The controller turns the indicator off only together with taking the
-    // current image as saved; the saved image is put back afterwards.
-    const units::ParameterImage kept = c->saved();
-    c->markSaved();
-    c->setSaved(kept);
+    if (units::UnitController* c = controller(unit)) c->clearEditedIndicator();
 }
 
 void ActiveSettingsUnits::redraw(int unit) {

@@ -43,7 +43,7 @@ std::string initialFileName(std::string_view name);
 class SettingsFiles {
 public:
     // All three outlive this object. `folder` is where every dialog starts
-    // (defaultFileFolder()).
+    // (platform::defaultFileFolder()).
     SettingsFiles(SettingsUnits& units, units::Linking& linking, units::Shell& shell,
                   std::string folder);
 

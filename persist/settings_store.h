@@ -30,7 +30,7 @@ inline constexpr std::string_view kStoreFolderName = "RemoteUnits";
 
 class SettingsStore {
 public:
-    // `root` holds the maker's folder: configFolder() in the program, a
+    // `root` holds the maker's folder: platform::configFolder() in the program, a
     // temporary folder in tests.
     explicit SettingsStore(std::string root) : root_(std::move(root)) {}
 

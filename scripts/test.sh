@@ -5,7 +5,9 @@
 #   scripts/test.sh            plain build (build/)
 #   scripts/test.sh --asan     AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   scripts/test.sh --tsan     ThreadSanitizer (build-tsan/)
-# Further arguments go to ctest, e.g. scripts/test.sh -R Link
+# Further arguments go to ctest, e.g. scripts/test.sh -R Link. The plain run
+# ends with a short run of every fuzz target (scripts/fuzz.sh, clang);
+# QUADREL_FUZZ_SECONDS sets its length per target (0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,3 +26,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 scripts/isolated ctest --test-dir "$dir" --output-on-failure --timeout 600 -j2 "$@"
+
+fuzz_seconds=${QUADREL_FUZZ_SECONDS:-20}
+if [ -z "$sanitize" ] && [ $# -eq 0 ] && [ "$fuzz_seconds" != 0 ]; then
+  scripts/fuzz.sh "$fuzz_seconds"
+fi

@@ -158,7 +158,9 @@ public:
     // ---- the images ----
     // UI thread. Applies `f(ParameterImage&) -> bool` to the current image
     // under the image lock; when it returns true the image counts as edited
-    // and the dirty flag is set. Returns what `f` returned.
+    // and the dirty flag is set. Returns what `f` returned. A change `f` makes
+    // while returning false stays in the image without being pushed on its
+    // own (bookkeeping that travels with the next push).
     template <class F>
     bool edit(F&& f) {
         std::lock_guard g(imageMutex_);
@@ -177,6 +179,8 @@ public:
     // markSaved takes the current image and turns the edited indicator off.
     void setSaved(const ParameterImage& image);
     void markSaved();
+    // UI thread: the edited indicator goes off; the saved image stays.
+    void clearEditedIndicator() { edited_.store(false); }
     // UI thread: what the views last drew; clearShownImages makes the next
     // comparison redraw everything (after the views are rebuilt).
     ParameterImage& panelShown() { return panelShown_; }

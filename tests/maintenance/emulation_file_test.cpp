@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "maintenance/emulation_file_dialogs.h"
-#include "maintenance/emulation_file_folder.h"
 #include "maintenance/emulation_file_reader.h"
 #include "maintenance/emulation_file_writer.h"
 #include "platform/durable_file.h"
@@ -505,37 +504,6 @@ TEST(EmulationFileDialogs, TheSingleKindsOpenDialog) {
 }
 
 // --- default folder ----------------------------------------------------------
-
-TEST(EmulationFileFolder, PrefersTheOwnFolderThenTheDataFolderThenHome) {
-    const struct {
-        const char* what;
-        std::string xdg;
-        std::string home;
-        std::set<std::string> folders;
-        std::string expected;
-    } cases[] = {
-        {"own folder under XDG_DATA_HOME", "/data", "/home/u", {"/data", "/data/Orvalink"},
-         "/data/Orvalink"},
-        {"data folder without the own one", "/data", "/home/u", {"/data", "/home/u"}, "/data"},
-        {"default data folder", "", "/home/u",
-         {"/home/u", "/home/u/.local/share", "/home/u/.local/share/Orvalink"},
-         "/home/u/.local/share/Orvalink"},
-        {"default data folder without the own one", "", "/home/u",
-         {"/home/u", "/home/u/.local/share"}, "/home/u/.local/share"},
-        {"relative XDG_DATA_HOME ignored", "data", "/home/u",
-         {"data", "data/Orvalink", "/home/u/.local/share"}, "/home/u/.local/share"},
-        {"no data folder at all", "/data", "/home/u", {"/home/u"}, "/home/u"},
-        {"nothing known", "", "", {}, "/"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FolderEnvironment environment;
-        environment.xdgDataHome = c.xdg;
-        environment.home = c.home;
-        environment.isFolder = [&](const std::string& p) { return c.folders.count(p) != 0; };
-        EXPECT_EQ(defaultEmulationFolder(environment), c.expected);
-    }
-}
 
 }  // namespace
 }  // namespace quadrel::maintenance

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "persist/settings_files.h"
-#include "persist/user_folders.h"
+#include "platform/user_folders.h"
 #include "tests/persist/persist_fixtures.h"
 #include "tests/support/scripted_shell.h"
 #include "units/edits.h"
@@ -207,6 +207,11 @@ TEST(InitialFileName, IsTheNameCutAndMadeSafe) {
     };
     for (const auto& c : cases) EXPECT_EQ(initialFileName(c.name), c.file) << c.name;
 }
+
+using platform::configFolder;
+using platform::dataFolder;
+using platform::defaultFileFolder;
+using platform::Environment;
 
 class UserFoldersTest : public ::testing::Test {
 protected:

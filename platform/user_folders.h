@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quadrel::persist {
+namespace quadrel::platform {
 
 // The program's own folder name inside the data folder.
 inline constexpr std::string_view kDataFolderName = "Orvalink";
@@ -32,4 +32,4 @@ std::string configFolder(const Environment& env);
 // home folder, else "/".
 std::string defaultFileFolder(const Environment& env);
 
-}  // namespace quadrel::persist
+}  // namespace quadrel::platform

@@ -1,10 +1,10 @@
-#include "persist/user_folders.h"
+#include "platform/user_folders.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace quadrel::persist {
+namespace quadrel::platform {
 namespace {
 
 // An XDG variable counts only when it holds an absolute path.
@@ -59,4 +59,4 @@ std::string defaultFileFolder(const Environment& env) {
     return home.empty() ? std::string("/") : home;
 }
 
-}  // namespace quadrel::persist
+}  // namespace quadrel::platform
