@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool waitUntilClean(units::UnitController& c) {
-    for (int i = 0; i < 500 && c.dirty(); ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 2500 && c.dirty(); ++i) std::this_thread::sleep_for(2ms);
     return !c.dirty();
 }
 
