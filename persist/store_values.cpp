@@ -50,10 +50,13 @@ bool storeWindowRect(SettingsStore& store, const WindowRect& rect) {
 }
 
 std::optional<units::LinkTable> decodeLinkInfo(std::span<const std::uint8_t> stored) {
-    if (stored.size() != kLinkInfoSize) return std::nullopt;
+    // A value up to the table's size is used as far as it goes: the channels
+    // it holds no whole word for are unlinked.
+    if (stored.size() > kLinkInfoSize) return std::nullopt;
     units::LinkTable table{};
     ByteReader r(stored);
     for (std::int32_t& entry : table) {
+        if (!r.has(4)) break;
         const auto code = static_cast<std::int32_t>(r.u32le());
         entry = code >= 0 && code <= units::kMaxBus ? code : units::kNoBus;
     }

@@ -45,7 +45,7 @@ void DeviceSetup::accept(Roster& roster) {
         if (e.checked) (void)active.append(e.record);
     roster.persistent().active = active;
     roster.resetWorking();
-    host_.storeRoster();
+    host_.storeRosterAfterDeviceSetup();
     if (host_.applyActiveList()) host_.resizeWindow();
     host_.reapplyLinks();
 }

@@ -33,8 +33,9 @@ void markStoredUnitsFound(Roster& roster, const std::vector<UnitRecord>& found) 
             return f.address == stored.address && f.identifier == stored.identifier;
         });
         stored.addressUnknown = there ? 0 : 1;
-        for (UnitRecord& active : block.active.entries())
-            if (active.identifier == stored.identifier) active.addressUnknown = stored.addressUnknown;
+        // The active entry with this identifier (the last, when several have it).
+        const int at = findByIdentifier(block.active.entries(), stored.identifier);
+        if (at >= 0) block.active.records[static_cast<std::size_t>(at)].addressUnknown = stored.addressUnknown;
     }
     block.header[0] = 0;
     roster.resetWorking();
@@ -44,7 +45,6 @@ void addEverythingFound(Roster& roster, RosterHost& host, const UnitFinder& find
     std::vector<UnitRecord> found;
     shell.showWaitWindow(roster_text::kSearchingText);
     const link::Status s = find(found);
-    shell.hideWaitWindow();
     if (s != link::Status::Ok) found.clear();
     roster.working().active = UnitList{};
     (void)mergeFound(found, roster);
@@ -59,11 +59,13 @@ void addEverythingFound(Roster& roster, RosterHost& host, const UnitFinder& find
     }
     roster.commit();
     (void)host.applyActiveList();
-    if (roster.changed()) host.storeRoster();
+    if (roster.changed()) host.storeRosterAfterFirstRunAdd();
+    shell.hideWaitWindow();
     if (reservedLeftOut)
         (void)shell.ask(MessageBox{roster_text::kReservedNotAdded,
                                    roster_text::kReservedNotAddedCaption, Icon::Information,
                                    Buttons::Ok});
+    host.resizeWindow();
 }
 
 }  // namespace
@@ -90,10 +92,11 @@ void removeDisconnectedUnit(std::size_t index, Roster& roster, RosterHost& host)
 void reconnectUnit(std::size_t index, Roster& roster, RosterHost& host, const UnitFinder& find,
                    Shell& shell) {
     if (index >= host.activeCount()) return;
-    UnitRecord& unit = host.activeRecord(index);
+    const UnitRecord unit = host.activeRecord(index);
     if (unit.status == unit_status::kReserved) {
-        unit.status = unit_status::kAvailable;
-        unit.addressUnknown = 0;
+        host.setActiveStatus(index, unit_status::kAvailable);
+        host.setActiveAddressUnknown(index, false);
+        setAddressUnknown(roster, unit.identifier, 0);
         applyAndRelink(host);
         return;
     }
@@ -103,7 +106,8 @@ void reconnectUnit(std::size_t index, Roster& roster, RosterHost& host, const Un
     const std::uint32_t identifier = unit.identifier;
     const Ipv4Address oldAddress = unit.address;
     if (a == Answer::TryAgain) {
-        unit.status = unit_status::kAvailable;
+        host.setActiveStatus(index, unit_status::kAvailable);
+        host.setActiveAddressUnknown(index, false);
         setAddressUnknown(roster, identifier, 0);
         roster.commit();
         applyAndRelink(host);
@@ -143,9 +147,8 @@ void reconnectUnit(std::size_t index, Roster& roster, RosterHost& host, const Un
 
 void markAddressUnknown(std::size_t index, Roster& roster, RosterHost& host) {
     if (index >= host.activeCount()) return;
-    UnitRecord& unit = host.activeRecord(index);
-    unit.addressUnknown = 1;
-    setAddressUnknown(roster, unit.identifier, 1);
+    host.setActiveAddressUnknown(index, true);
+    setAddressUnknown(roster, host.activeRecord(index).identifier, 1);
 }
 
 }  // namespace quadrel::units

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "units/unit_record.h"
 
@@ -17,7 +18,10 @@ public:
 
     // The application's active table (not the roster's active list).
     virtual std::size_t activeCount() const = 0;
-    virtual UnitRecord& activeRecord(std::size_t index) = 0;
+    virtual const UnitRecord& activeRecord(std::size_t index) const = 0;
+    // Sets an active unit's status where its controller sees it too.
+    virtual void setActiveStatus(std::size_t index, std::uint32_t status) = 0;
+    virtual void setActiveAddressUnknown(std::size_t index, bool unknown) = 0;
 
     // Makes the active table match the roster's active list; true when the
     // set of units changed (the controllers were rebuilt).
@@ -28,8 +32,11 @@ public:
     // Release and close the link of every connected unit / claim them again.
     virtual void disconnectAll() = 0;
     virtual void connectAll() = 0;
-    // Writes the roster's persistent block to the settings store.
-    virtual void storeRoster() = 0;
+    // Writes the roster's persistent block to the settings store: in its long
+    // form (the block followed by zeros) when Device Setup closes with OK, in
+    // its own size after the first-run add.
+    virtual void storeRosterAfterDeviceSetup() = 0;
+    virtual void storeRosterAfterFirstRunAdd() = 0;
     // Fits the main window to the number of units.
     virtual void resizeWindow() = 0;
 };

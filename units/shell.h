@@ -59,7 +59,10 @@ public:
     virtual ~Shell() = default;
     // Shows the box and returns the button pressed.
     virtual Answer ask(const MessageBox& box) = 0;
-    // The small window that says the program is busy ("Loading..." image or a notice).
+    // The small window that says the program is busy ("Loading..." image or a
+    // notice). It is shown while the caller keeps the UI thread busy (and may
+    // hold the unit lock), so it must not run the event loop: nothing may be
+    // dispatched re-entrantly from here.
     virtual void showWaitWindow(const std::string& text) = 0;
     virtual void hideWaitWindow() = 0;
     virtual void setWaitCursor(bool on) = 0;

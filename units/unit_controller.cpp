@@ -223,10 +223,13 @@ void UnitController::setSaved(const ParameterImage& image) {
 }
 
 void UnitController::markSaved() {
-    {
-        std::lock_guard g(imageMutex_);
-        saved_ = current_;
-    }
+    std::lock_guard g(imageMutex_);
+    saved_ = current_;
+    edited_.store(false);
+}
+
+void UnitController::clearEditedIndicator() {
+    std::lock_guard g(imageMutex_);
     edited_.store(false);
 }
 

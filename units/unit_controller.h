@@ -180,7 +180,7 @@ public:
     void setSaved(const ParameterImage& image);
     void markSaved();
     // UI thread: the edited indicator goes off; the saved image stays.
-    void clearEditedIndicator() { edited_.store(false); }
+    void clearEditedIndicator();
     // UI thread: what the views last drew; clearShownImages makes the next
     // comparison redraw everything (after the views are rebuilt).
     ParameterImage& panelShown() { return panelShown_; }

@@ -53,20 +53,22 @@ void UnitController::syncRound() {
 }
 
 link::Status UnitController::pushChanges() {
+    // Edits made while the unit is not connected are not sent: the full read
+    // at the next connection replaces them.
+    const bool connected = status() == unit_status::kAvailable;
     ParameterImage snapshot;
-    ParameterImage saved;
     {
         std::lock_guard g(imageMutex_);
         snapshot = current_;
-        saved = saved_;
         pushedGeneration_ = generation_;
+        // Under the image lock, so a save or load that marks the unit saved
+        // in the meantime cannot be overtaken by a stale comparison.
+        if (connected)
+            edited_.store(!std::equal(current_.words.begin() + kEditedFirst,
+                                      current_.words.begin() + kEditedLast + 1,
+                                      saved_.words.begin() + kEditedFirst));
     }
-    // Edits made while the unit is not connected are not sent: the full read
-    // at the next connection replaces them.
-    if (status() != unit_status::kAvailable) return link::Status::Ok;
-    edited_.store(!std::equal(snapshot.words.begin() + kEditedFirst,
-                              snapshot.words.begin() + kEditedLast + 1,
-                              saved.words.begin() + kEditedFirst));
+    if (!connected) return link::Status::Ok;
     if (!link_) return link::Status::Ok;
 
     // At most once a second, learn what the unit really holds.

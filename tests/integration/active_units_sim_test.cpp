@@ -38,7 +38,7 @@ protected:
                                      nullptr,
                                      nullptr,
                                      nullptr,
-                                     50'000,
+                                     units::kUnitLinkTimeout,
                                      50'000,
                                      true};
     units::ManualTimers timers;

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using units::ParameterImage;
 namespace unit_status = units::unit_status;
 
-// Short link time-outs keep the failure paths quick; the unit side is not slow.
+// Short link time-outs keep the failure paths quick.
 constexpr std::uint32_t kTestLinkTimeout = 50'000;
 
 class UnitsSim : public SimFixture {
@@ -75,7 +75,10 @@ protected:
         [this](std::uint32_t, const std::string& name) { renames.push_back(name); },
         nullptr,
         nullptr,
-        kTestLinkTimeout,
+        // Connections use the normal time-out, so a busy machine cannot turn a
+        // slow first answer into a failure; tests that want failures shorten
+        // the link's time-out just before their ticks.
+        units::kUnitLinkTimeout,
         50'000,  // the simulator needs no time after a rename
         true};
     units::ActiveTable table;
@@ -151,9 +154,9 @@ TEST_F(UnitsSim, UnitReservedByAnotherComputerGets90) {
 TEST_F(UnitsSim, ClipLightsRedAndHoldsAmberAfterASecond) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
     control("clip 1 2");
+    const auto lit = std::chrono::steady_clock::now();  // before the poll that reports it
     driver.tick();
     ASSERT_EQ(controller(0).indicators(1).clip, units::ClipState::Red);
-    const auto lit = std::chrono::steady_clock::now();
     EXPECT_TRUE(tickUntil([&] { return controller(0).indicators(1).clip == units::ClipState::Held; },
                           5s));
     EXPECT_GE(std::chrono::steady_clock::now() - lit, 1s);

@@ -191,10 +191,16 @@ TEST_F(SettingsStoreTest, LinkInfoKeepsBusesAndIgnoresOtherCodes) {
     EXPECT_EQ((*read)[2], 0);
     EXPECT_EQ((*read)[3], 8);
 
-    for (std::size_t size : {2044u, 2049u, 4u}) {
-        plant("LinkInfo", Bytes(size, 0x01));
-        EXPECT_FALSE(readLinkInfo(store)) << size;
-    }
+    // Shorter values are used as far as they go; a longer one counts as missing.
+    plant("LinkInfo", Bytes(2049, 0x01));
+    EXPECT_FALSE(readLinkInfo(store));
+    Bytes shortValue(6, 0);
+    test::putWord(shortValue, 0, 5);
+    plant("LinkInfo", shortValue);
+    const auto partial = readLinkInfo(store);
+    ASSERT_TRUE(partial);
+    EXPECT_EQ((*partial)[0], 5);
+    EXPECT_EQ((*partial)[1], 0);  // half a word is no entry
 }
 
 units::Roster rosterWithUnits() {

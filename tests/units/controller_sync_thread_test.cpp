@@ -38,12 +38,11 @@ TEST_F(ControllerTest, SyncThreadSendsEveryEditWhileTheUiThreadEditsAndPolls) {
     EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
 }
 
-TEST_F(ControllerTest, DestructionStopsAnIdleSyncThreadPromptly) {
+TEST_F(ControllerTest, DestructionStopsAnIdleSyncThreadAndReleasesTheUnit) {
     context.runSyncThread = true;
     auto c = create();
-    const auto before = std::chrono::steady_clock::now();
-    c.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    c.reset();  // a sync thread that did not stop would hang here (the test's time-out)
+    EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ struct FakeHost final : RosterHost {
     bool setChanges = true;
 
     std::size_t activeCount() const override { return table.size(); }
-    UnitRecord& activeRecord(std::size_t i) override { return table[i]; }
+    const UnitRecord& activeRecord(std::size_t i) const override { return table[i]; }
+    void setActiveStatus(std::size_t i, std::uint32_t status) override { table[i].status = status; }
+    void setActiveAddressUnknown(std::size_t i, bool unknown) override {
+        table[i].addressUnknown = unknown ? 1 : 0;
+    }
     bool applyActiveList() override {
         calls.push_back("apply");
         // Mirror the roster's active list, as the application does.
@@ -45,7 +49,8 @@ struct FakeHost final : RosterHost {
     void stopPolling() override { calls.push_back("stop"); }
     void disconnectAll() override { calls.push_back("disconnect"); }
     void connectAll() override { calls.push_back("connect"); }
-    void storeRoster() override { calls.push_back("store"); }
+    void storeRosterAfterDeviceSetup() override { calls.push_back("store whole"); }
+    void storeRosterAfterFirstRunAdd() override { calls.push_back("store"); }
     void resizeWindow() override { calls.push_back("resize"); }
 };
 
@@ -118,7 +123,7 @@ TEST_F(RosterFlows, StartUpWithoutUnitsOffersToAddEverythingFound) {
         EXPECT_EQ(s.shown[0].buttons, Buttons::YesNo);
         if (c.answer == Answer::Yes) {
             EXPECT_EQ(r.persistent().available.count, c.found.size()) << c.what;
-            EXPECT_EQ(h.calls, (std::vector<std::string>{"apply", "store"})) << c.what;
+            EXPECT_EQ(h.calls, (std::vector<std::string>{"apply", "store", "resize"})) << c.what;
             EXPECT_EQ(s.waitWindows.size(), 1u);
             EXPECT_EQ(s.waitWindowsHidden, 1);
         } else {
@@ -247,7 +252,7 @@ TEST_F(RosterFlows, DeviceSetupRescanOrderAndAccept) {
     EXPECT_EQ(active.records[0].identifier, unit(5).identifier);
     EXPECT_EQ(active.records[1].address, moved.address);
     EXPECT_EQ(roster.working(), roster.persistent());
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"store", "apply", "resize", "relink"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"store whole", "apply", "resize", "relink"}));
 }
 
 TEST_F(RosterFlows, DeviceSetupCancelChangesNothingButRestarts) {
