@@ -85,8 +85,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quadrel-sim: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr, "quadrel-sim: %zu unit(s) running; %s\n", cl->units.size(),
-                 server.command("units").c_str());
+    // The control channel's unit list, one unit per line.
+    std::string list = server.command("units");
+    if (list.rfind("ok ", 0) == 0) list.erase(0, 3);
+    for (std::size_t at = list.find("; "); at != std::string::npos; at = list.find("; ", at))
+        list.replace(at, 2, "\n  ");
+    std::fprintf(stderr, "quadrel-sim: running %s\n", list.c_str());
     while (gStop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.stop();
     return 0;
