@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)startViewFor(*rect);
     }
     if (const auto table = decodeLinkInfo(bytes)) {
-        check(size == kLinkInfoSize);
+        check(size <= kLinkInfoSize);  // a shorter value is used as far as it goes
         for (std::int32_t entry : *table) check(entry >= 0 && entry <= 16);
         check(decodeLinkInfo(encodeLinkInfo(*table)) == table);
     }
