@@ -1,20 +1,11 @@
 // Identify, Reserve and Release.
 #include "link/byte_io.h"
 #include "link/commands.h"
+#include "link/packed_text.h"
 
 namespace quadrel::link {
 
-std::string IdentityRecord::name() const {
-    std::string text;
-    for (std::uint32_t word : nameWords) {
-        for (int i = 0; i < 4; ++i) {
-            const char c = static_cast<char>(word >> (8 * i));
-            if (c == '\0') return text;
-            text.push_back(c);
-        }
-    }
-    return text;
-}
+std::string IdentityRecord::name() const { return unpackText(nameWords, 12); }
 
 Status identify(UnitLink& link, std::span<IdentityRecord> records, std::size_t* count) {
     std::size_t wanted = count ? *count : 1;

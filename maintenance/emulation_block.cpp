@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/byte_io.h"
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::maintenance {
 
@@ -27,7 +27,7 @@ EmulationListEntry emulationListEntry(std::span<const std::uint8_t> block) {
     std::array<std::uint32_t, kEmulationNameLength / 4> name{};
     for (auto& w : name) w = reader.u32le();
     EmulationListEntry entry;
-    entry.name = units::unpackText(name, kEmulationNameLength);
+    entry.name = link::unpackText(name, kEmulationNameLength);
     entry.sampleRate = link::loadLe32(block, 4 * kBlockRateWord);
     return entry;
 }

@@ -9,12 +9,8 @@ namespace quadrel::ctl {
 
 using ParameterBlock = std::array<std::uint32_t, 64>;
 
-// Text packed four characters to a word, first in the low byte, cut at the
-// first zero byte.
-std::string unpackText(const std::uint32_t* words, std::size_t wordCount);
-
-// Several lines: the unit's clock, sample rate and text, then one block per
-// channel (input, gain, harmonics, switches, model, name, link).
-std::string describeParameters(const ParameterBlock& image);
+// Several lines: the unit's text, clock and sample rate, then one block per
+// channel (name, input, gain, harmonics, switches, model, link).
+std::string describeParameters(const ParameterBlock& words);
 
 }  // namespace quadrel::ctl

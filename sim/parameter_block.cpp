@@ -2,17 +2,17 @@
 
 #include <span>
 
-#include "sim/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::sim {
 
 ParameterWords defaultParameters() {
     ParameterWords w{};
     w[word::kUnitWord1] = 1;
-    packText("unnamed     ", std::span(w).subspan(word::kUnitText, 3), '\0');
+    link::packText("unnamed     ", '\0', std::span(w).subspan(word::kUnitText, 3));
     for (std::size_t c = 0; c < 4; ++c) {
         w[word::channel(c)] = c % 2 == 0 ? 0x80500u : 0x88500u;
-        packText("unnamed     ", std::span(w).subspan(word::channelName(c), 3), '\0');
+        link::packText("unnamed     ", '\0', std::span(w).subspan(word::channelName(c), 3));
     }
     return w;
 }

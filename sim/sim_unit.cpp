@@ -8,7 +8,7 @@
 #include "link/frame.h"
 #include "link/protocol.h"
 #include "sim/factory_emulations.h"
-#include "sim/packed_text.h"
+#include "link/packed_text.h"
 #include "sim/request_rules.h"
 
 namespace quadrel::sim {
@@ -34,14 +34,14 @@ SimUnit::SimUnit(Ipv4Address address, std::string_view name, std::uint32_t ident
       signal_(address.value ^ identifier),
       faults_(seed, address.value) {
     unitInfo_[0] = identifier;
-    packText(name.substr(0, 15), std::span(unitInfo_).subspan(kNameWord, 4), '\0');
+    link::packText(name.substr(0, 15), '\0', std::span(unitInfo_).subspan(kNameWord, 4));
     installFactoryEmulations(flash_);
     flash_.clearDirty();
     catalogue_ = deriveCatalogue(flash_);
 }
 
 std::string SimUnit::name() const {
-    return unpackText(std::span(unitInfo_).subspan(kNameWord, 4));
+    return link::unpackText(std::span(unitInfo_).subspan(kNameWord, 4), 16);
 }
 
 // ---------------------------------------------------------------- protocol
@@ -131,7 +131,7 @@ Frame SimUnit::identify(std::span<const std::uint8_t> payload) const {
     w.u32le(identifier_);
     w.u32le(kSerialBase | (identifier_ & 0xFFFFu));
     std::array<std::uint32_t, 3> nameWords{};
-    packText(name().substr(0, 12), nameWords, ' ');
+    link::packText(name().substr(0, 12), ' ', nameWords);
     for (std::uint32_t word : nameWords) w.u32le(word);
     w.u8(link::identifyAnswer(payload[0], payload[1], payload[2]));
     return reply(link::byte(Opcode::Identify), w.written());
@@ -189,7 +189,7 @@ bool SimUnit::setWordFromPanel(std::size_t index, std::uint32_t value) {
 }
 
 void SimUnit::renameFromPanel(std::string_view name) {
-    packText(name.substr(0, 15), std::span(unitInfo_).subspan(kNameWord, 4), '\0');
+    link::packText(name.substr(0, 15), '\0', std::span(unitInfo_).subspan(kNameWord, 4));
     unitInfoChanged_ = true;
     unitInfoDirty_ = true;
 }

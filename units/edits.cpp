@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::units {
 
@@ -86,7 +86,7 @@ bool setModel(ParameterImage& image, int channel, std::string_view name, std::ui
     if (id == 0)
         std::fill(slot.begin(), slot.end(), 0u);
     else
-        packText(name, ' ', slot);
+        link::packText(name, ' ', slot);
     image[word::modelId(channel)] = id;
     return image != before;
 }
@@ -94,13 +94,13 @@ bool setModel(ParameterImage& image, int channel, std::string_view name, std::ui
 bool setChannelName(ParameterImage& image, int channel, std::string_view name) {
     if (!validChannel(channel)) return false;
     const ParameterImage before = image;
-    packText(name, '\0', std::span(image.words).subspan(word::channelName(channel), 3));
+    link::packText(name, '\0', std::span(image.words).subspan(word::channelName(channel), 3));
     return image != before;
 }
 
 bool setUnitText(ParameterImage& image, std::string_view text) {
     const ParameterImage before = image;
-    packText(text, '\0', std::span(image.words).subspan(word::kUnitText, 3));
+    link::packText(text, '\0', std::span(image.words).subspan(word::kUnitText, 3));
     return image != before;
 }
 

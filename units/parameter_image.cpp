@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::units {
 
@@ -19,14 +19,14 @@ void ParameterImage::setSessionSaverByte(int c, std::uint8_t v) {
     w = (w & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(v) << shift);
 }
 
-std::string ParameterImage::unitText() const { return unpackText(field3(*this, word::kUnitText), 12); }
+std::string ParameterImage::unitText() const { return link::unpackText(field3(*this, word::kUnitText), 12); }
 
 std::string ParameterImage::channelName(int c) const {
-    return unpackText(field3(*this, word::channelName(c)), 12);
+    return link::unpackText(field3(*this, word::channelName(c)), 12);
 }
 
 std::string ParameterImage::modelName(int c) const {
-    return unpackText(field3(*this, word::modelName(c)), 12);
+    return link::unpackText(field3(*this, word::modelName(c)), 12);
 }
 
 std::string ParameterImage::modelLabel(int c) const {
@@ -38,10 +38,10 @@ std::string ParameterImage::modelLabel(int c) const {
 ParameterImage ParameterImage::defaultImage() {
     ParameterImage image;
     image[1] = 1;
-    packText("unnamed     ", '\0', std::span(image.words).subspan(word::kUnitText, 3));
+    link::packText("unnamed     ", '\0', std::span(image.words).subspan(word::kUnitText, 3));
     for (int c = 0; c < kChannels; ++c) {
         image.channelWord(c) = (c % 2 == 0) ? 0x80500u : 0x88500u;
-        packText("unnamed     ", '\0', std::span(image.words).subspan(word::channelName(c), 3));
+        link::packText("unnamed     ", '\0', std::span(image.words).subspan(word::channelName(c), 3));
     }
     return image;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::units {
 
@@ -172,7 +172,7 @@ link::Status UnitController::changeUnitName(std::string_view name) {
     const std::string padded = paddedName(name);
     if (padded == paddedName(record_.nameText()) || !link_) return link::Status::Ok;
     std::array<std::uint32_t, 3> words{};
-    packText(padded, ' ', words);
+    link::packText(padded, ' ', words);
     {
         UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
         if (link::Status s = link::writeUnitInfo(*link_, words); !link::ok(s)) return s;

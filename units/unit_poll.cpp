@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "units/messages.h"
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 #include "units/unit_controller.h"
 
 namespace quadrel::units {
@@ -54,7 +54,7 @@ link::Status UnitController::pollUnit() {
         std::size_t count = kUnitInfoWords;
         if (link::ok(link::readUnitInfo(*link_, count, info)) && count > kUnitInfoNameWord) {
             const std::string name =
-                unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
+                link::unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
                            kUnitInfoNameLength);
             // The record holds the name blank-padded as Identify gives it; the
             // unit information ends it with a zero instead.

@@ -17,7 +17,7 @@
 #include "link/protocol.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/frames.h"
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 #include "units/parameter_image.h"
 
 namespace quadrel::test {
@@ -200,7 +200,7 @@ private:
     std::vector<std::uint8_t> readUnitInfo(std::size_t count) {
         std::vector<std::uint32_t> words(14, 0);
         words[0] = identifier;
-        units::packText(infoName, '\0', std::span(words).subspan(5, 4));
+        link::packText(infoName, '\0', std::span(words).subspan(5, 4));
         words.resize(std::min<std::size_t>(count, 14));
         infoChanged = false;
         return wordsReply(link::byte(link::Opcode::ReadUnitInfo), 0, words);

@@ -132,9 +132,9 @@ TEST_F(ControllerTest, ClockLedIsSteadyWhenLockedBlinksWhenNotAndDarkOnInternalC
 
 TEST_F(ControllerTest, ModelLabelShowsFlatOnLineInput) {
     unit.params[6] |= 1u << 13;  // channel 1: Line
-    units::packText("VINTAGE", ' ', std::span(unit.params).subspan(10, 3));
+    link::packText("VINTAGE", ' ', std::span(unit.params).subspan(10, 3));
     unit.params[13] = 0x101;
-    units::packText("VINTAGE", ' ', std::span(unit.params).subspan(14, 3));
+    link::packText("VINTAGE", ' ', std::span(unit.params).subspan(14, 3));
     unit.params[17] = 0x101;
     auto c = create();
     ASSERT_EQ(c->pollUnit(), link::Status::Ok);
@@ -150,7 +150,7 @@ TEST_F(PollTest, ChangesMadeOnTheUnitWinOverUnsentEditsAndReachTheViewsAndLinks)
     (void)c->edit([](ParameterImage& image) { return units::setChannelName(image, 3, "LOCAL"); });
     unit.setFromPanel(5, 0x80000020);
     unit.setFromPanel(6, 0x30);
-    units::packText("VOX", '\0', std::span(unit.params).subspan(38, 3));
+    link::packText("VOX", '\0', std::span(unit.params).subspan(38, 3));
     unit.setFromPanel(38, unit.params[38]);
     views = RecordingViews{};
     pollAt(0);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/units/controller_fixture.h"
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
 namespace quadrel::test {
 namespace {
@@ -167,7 +167,7 @@ TEST_F(ControllerTest, RenameWritesTheNameAndRestartsTheConnection) {
 
     ASSERT_EQ(unit.unitInfoWrites.size(), 1u);
     std::array<std::uint32_t, 3> expected{};
-    units::packText("STUDIO LEFT ", ' ', expected);
+    link::packText("STUDIO LEFT ", ' ', expected);
     EXPECT_EQ(unit.unitInfoWrites[0], expected);
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(renames[0], (std::pair<std::uint32_t, std::string>{unit.identifier, "STUDIO LEFT "}));

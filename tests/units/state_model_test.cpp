@@ -8,7 +8,7 @@
 #include <string>
 
 #include "units/edits.h"
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 #include "units/parameter_image.h"
 #include "units/unit_record.h"
 
@@ -110,8 +110,8 @@ TEST(PackedText, ModelNamesAreBlankPaddedChannelNamesZeroPadded) {
 
 TEST(PackedText, UnpackStopsAtZeroOrLength) {
     const std::array<std::uint32_t, 3> words = {0x44434241u, 0x00004645u, 0x4C4B4A49u};
-    EXPECT_EQ(unpackText(words, 12), "ABCDEF");
-    EXPECT_EQ(unpackText(words, 3), "ABC");
+    EXPECT_EQ(link::unpackText(words, 12), "ABCDEF");
+    EXPECT_EQ(link::unpackText(words, 3), "ABC");
 }
 
 TEST(PackedText, FlatIsShownForNoModel) {

@@ -1,6 +1,6 @@
-#include "units/packed_text.h"
+#include "link/packed_text.h"
 
-namespace quadrel::units {
+namespace quadrel::link {
 
 void packText(std::string_view text, char pad, std::span<std::uint32_t> words) {
     for (std::size_t w = 0; w < words.size(); ++w) {
@@ -24,4 +24,4 @@ std::string unpackText(std::span<const std::uint32_t> words, std::size_t maxLeng
     return text;
 }
 
-}  // namespace quadrel::units
+}  // namespace quadrel::link

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace quadrel::units {
+namespace quadrel::link {
 
 // Fills `words` with `text` (cut to the field) and then `pad`.
 void packText(std::string_view text, char pad, std::span<std::uint32_t> words);
 // Characters in order until a zero byte or `maxLength` characters.
 std::string unpackText(std::span<const std::uint32_t> words, std::size_t maxLength);
 
-}  // namespace quadrel::units
+}  // namespace quadrel::link
