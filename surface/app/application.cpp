@@ -1,0 +1,209 @@
+// The application's state: construction, the panels, and what the roster
+// flows, the units pane and the panels' menus ask of it.
+#include "surface/app/application.h"
+
+#include <algorithm>
+
+#include "surface/app/app_texts.h"
+#include "units/roster_flows.h"
+
+namespace quadrel::app {
+
+Application::Application(AppEnvironment env)
+    : env_(std::move(env)),
+      pipe_(env_.pipe ? *env_.pipe : unitsOnlyPipe_),
+      context_{env_.transport,
+               env_.clock,
+               queue_,
+               env_.shell,
+               notices_,
+               [this](std::uint32_t identifier, const std::string& name) {
+                   units::renameUnit(identifier, name, roster_);
+               },
+               [this] { notAvailable(text::kUpdateFirmwareCaption); },
+               [this](int globalChannel) { return linking_ ? linking_->busOf(globalChannel) : 0; },
+               units::kUnitLinkTimeout,
+               env_.renameWait,
+               /*runSyncThread=*/true},
+      active_(std::make_unique<units::ActiveUnits>(context_, env_.timers, [this] { afterPollTick(); })),
+      linking_(std::make_unique<units::Linking>(*active_, queue_)),
+      settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(*active_)),
+      files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, *linking_, env_.shell,
+                                                      env_.fileFolder)),
+      services_{queue_, env_.shell, *linking_, *this, skin_},
+      panelFactory_(env_.panels ? env_.panels : unitPanelFactory(services_)),
+      pane_(*this, env_.window) {
+    pane_.setSkin(&skin_);
+}
+
+Application::~Application() { shutDown(); }
+
+AppPanel* Application::panel(std::size_t index) {
+    return index < panels_.size() ? panels_[index].get() : nullptr;
+}
+
+// ---- panels ----
+
+// applyActiveList keeps the controllers only when the roster holds the same
+// addresses in the same order as the table; otherwise it destroys them, and
+// the panels that show them must go first.
+bool Application::sameUnitsAsTable() const {
+    const auto stored = roster_.persistent().active.entries();
+    if (stored.empty() || stored.size() != active_->count()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].address != active_->table().entries[i].record.address) return false;
+    return true;
+}
+
+void Application::buildPanels() {
+    destroyPanels();
+    for (std::size_t i = 0; i < active_->count(); ++i) {
+        units::UnitController* controller = active_->controller(i);
+        panelWindows_.push_back(std::make_unique<PanelWindow>(queue_, pane_, i));
+        panels_.push_back(controller ? panelFactory_(*controller, static_cast<int>(i), view_,
+                                                     *panelWindows_.back())
+                                     : nullptr);
+    }
+}
+
+void Application::destroyPanels() {
+    panels_.clear();
+    panelWindows_.clear();
+    pane_.unitsChanged();
+}
+
+void Application::afterUnitsChanged() {
+    pane_.unitsChanged();
+    updateLimits();
+    env_.window.setScrollBar(pane_.scrollBar());
+    env_.window.repaint();
+}
+
+void Application::updateLimits() {
+    const int w = pane_.unitWidthNow();
+    env_.window.setPaneLimits(w, std::max(w, pane_.totalWidth()), pane_.unitHeightNow());
+}
+
+void Application::showLinkLabels(const std::vector<units::LinkAssignment>& assigned) {
+    for (const units::LinkAssignment& a : assigned) {
+        if (AppPanel* p = panel(static_cast<std::size_t>(a.globalChannel / units::kChannels)))
+            p->showLink(a.globalChannel % units::kChannels, a.bus);
+    }
+}
+
+void Application::afterPollTick() {
+    for (auto& p : panels_)
+        if (p) p->updateEditedIndicator();
+    env_.window.repaint();
+}
+
+bool Application::anyUnitEdited() const {
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        const units::UnitController* c = active_->table().entries[i].controller.get();
+        if ((panels_[i] && panels_[i]->editedShown()) || (c && c->editedIndicator())) return true;
+    }
+    return false;
+}
+
+// ---- RosterHost ----
+
+std::size_t Application::activeCount() const { return active_->count(); }
+
+const units::UnitRecord& Application::activeRecord(std::size_t index) const {
+    return active_->table().entries[index].record;
+}
+
+void Application::setActiveStatus(std::size_t index, std::uint32_t status) {
+    if (index < active_->count()) active_->entry(index).setStatus(status);
+}
+
+void Application::setActiveAddressUnknown(std::size_t index, bool unknown) {
+    if (index < active_->count()) active_->entry(index).record.addressUnknown = unknown ? 1 : 0;
+}
+
+bool Application::applyActiveList() {
+    if (!sameUnitsAsTable()) destroyPanels();
+    const bool changed = active_->applyActiveList(roster_);
+    if (changed || panels_.size() != active_->count()) buildPanels();
+    afterUnitsChanged();
+    return changed;
+}
+
+void Application::reapplyLinks() {
+    showLinkLabels(linking_->reapplyLinks());
+    env_.window.repaint();
+}
+
+void Application::stopPolling() { active_->stopPolling(); }
+void Application::disconnectAll() { active_->disconnectAll(); }
+void Application::connectAll() { active_->connectAll(); }
+
+void Application::storeRosterAfterDeviceSetup() {
+    (void)persist::storeRosterAfterDeviceSetup(env_.store, roster_);
+}
+
+void Application::storeRosterAfterFirstRunAdd() {
+    (void)persist::storeRosterAfterFirstRunAdd(env_.store, roster_);
+}
+
+void Application::resizeWindow() {
+    updateLimits();
+    env_.window.resizePane(pane_.totalWidth());
+}
+
+// A removal, or a unit found again at a new address, changes the roster as
+// much as Device Setup does; kept only in memory it would be undone at the
+// next start, so it is stored the same way.
+void Application::storeRosterIfChanged() {
+    if (roster_.changed()) storeRosterAfterDeviceSetup();
+}
+
+// ---- PaneModel ----
+
+std::size_t Application::unitCount() const { return active_->count(); }
+
+std::uint32_t Application::unitStatus(std::size_t index) const {
+    return index < active_->count() ? active_->table().entries[index].record.status : 0;
+}
+
+PaneUnit* Application::unit(std::size_t index) { return panel(index); }
+
+void Application::reconnect(std::size_t index) {
+    units::reconnectUnit(index, roster_, *this, env_.finder, env_.shell);
+    storeRosterIfChanged();
+    afterUnitsChanged();
+}
+
+void Application::remove(std::size_t index) {
+    units::removeDisconnectedUnit(index, roster_, *this);
+    storeRosterIfChanged();
+    resizeWindow();
+    afterUnitsChanged();
+}
+
+void Application::drawingDisconnected(std::size_t index) {
+    if (index < active_->count() && active_->table().entries[index].record.addressUnknown == 0)
+        units::markAddressUnknown(index, roster_, *this);
+}
+
+// ---- PanelFileActions ----
+
+void Application::loadChannel(int unit, int channel) {
+    (void)files_->channelLoad(unit, channel);
+    env_.window.repaint();
+}
+
+void Application::saveChannel(int unit, int channel) { (void)files_->channelSave(unit, channel); }
+
+void Application::loadUnit(int unit) {
+    (void)files_->unitLoad(unit);
+    env_.window.repaint();
+}
+
+void Application::saveUnit(int unit) {
+    (void)files_->unitSave(unit);
+    if (AppPanel* p = panel(static_cast<std::size_t>(unit))) p->updateEditedIndicator();
+    env_.window.repaint();
+}
+
+}  // namespace quadrel::app

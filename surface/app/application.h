@@ -1,0 +1,194 @@
+// Application: the main window's logic, without any toolkit. It owns the
+// program's state — the message queue, the roster, the active units and
+// their panels, channel linking, the settings files — and runs the program's
+// life: start-up in its fixed order, the private messages of the main
+// window, the menu commands, view switching, the poll timer, the close
+// request, the once-only store at the window's destruction and shut-down.
+//
+// Everything that reaches outside (the window, the user, timers, the
+// network, the settings store, discovery, the plug-in bridge) comes in
+// through AppEnvironment, so the whole sequence runs headless in tests with
+// a recording window, a scripted shell and manual timers.
+//
+// UI thread only, except queue().post, which any thread may call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/udp_transport.h"
+#include "persist/active_settings_units.h"
+#include "persist/settings_files.h"
+#include "persist/settings_store.h"
+#include "persist/store_values.h"
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "surface/app/app_panel.h"
+#include "surface/app/panel_window.h"
+#include "surface/app/pipe_service.h"
+#include "surface/app/units_pane.h"
+#include "surface/app/window_host.h"
+#include "surface/panel/panel_services.h"
+#include "surface/skin/skin_images.h"
+#include "units/active_units.h"
+#include "units/find_all_units.h"
+#include "units/linking.h"
+#include "units/message_queue.h"
+#include "units/roster.h"
+#include "units/roster_host.h"
+#include "units/shell.h"
+#include "units/version_check.h"
+
+namespace quadrel::app {
+
+struct AppEnvironment {
+    units::Shell& shell;
+    units::UiTimers& timers;
+    WindowHost& window;
+    link::UdpTransport& transport;
+    platform::Clock& clock;
+    persist::SettingsStore& store;
+    // Finds the units on the network (start-up, Device Setup, recovery).
+    units::UnitFinder finder;
+    // Where the settings-file dialogs start.
+    std::string fileFolder;
+    // The single-instance lock file; empty: no check.
+    std::string lockPath;
+    // Where the skin's pictures come from.
+    surface::ImageLoader images = surface::loadBitmap;
+    surface::TraceSink trace = surface::traceToStderr;
+    // Empty: the program's own unit panels.
+    PanelFactory panels;
+    // Null: UnitsOnlyPipe (connects the units, serves no plug-in).
+    PipeService* pipe = nullptr;
+    std::uint64_t renameWait = units::kRenameRestartWait;
+};
+
+class Application final : public units::RosterHost,
+                          public PaneModel,
+                          public surface::PanelFileActions {
+public:
+    // Builds the state; nothing runs until startUp().
+    explicit Application(AppEnvironment env);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // ---- the program's life ----
+    // Runs start-up in its order. False: the program ends now (exit code 0);
+    // whatever had started is shut down again.
+    [[nodiscard]] bool startUp();
+    // The close box or "Exit": asks to save when some unit is edited. True
+    // when the window is to be destroyed now.
+    [[nodiscard]] bool closeRequested();
+    // The window is being destroyed: stores its rectangle and the link table
+    // (once per run), shuts down and ends the event loop with exit code 0.
+    void windowDestroyed();
+    // Releases everything in reverse order; safe to call more than once.
+    void shutDown();
+    bool running() const { return running_; }
+
+    // ---- what the window hands in ----
+    // Takes and handles every queued message.
+    void pumpMessages();
+    void dispatch(const units::Message& message);
+    void onTimer(int id);
+    // A menu command or accelerator.
+    void command(int id);
+    // The units pane became `width` pixels wide (the window was sized).
+    void paneResized(int width);
+    void scroll(ScrollAction action, int thumbPosition = 0);
+
+    // ---- state, for the window and for tests ----
+    UnitsPane& pane() { return pane_; }
+    units::MessageQueue& queue() { return queue_; }
+    units::Roster& roster() { return roster_; }
+    units::ActiveUnits& activeUnits() { return *active_; }
+    units::Linking& linking() { return *linking_; }
+    persist::SettingsFiles& settingsFiles() { return *files_; }
+    const surface::SkinImages& skin() const { return skin_; }
+    int view() const { return view_; }
+    std::size_t panelCount() const { return panels_.size(); }
+    AppPanel* panel(std::size_t index);
+
+    // ---- RosterHost ----
+    std::size_t activeCount() const override;
+    const units::UnitRecord& activeRecord(std::size_t index) const override;
+    void setActiveStatus(std::size_t index, std::uint32_t status) override;
+    void setActiveAddressUnknown(std::size_t index, bool unknown) override;
+    bool applyActiveList() override;
+    void reapplyLinks() override;
+    void stopPolling() override;
+    void disconnectAll() override;
+    void connectAll() override;
+    void storeRosterAfterDeviceSetup() override;
+    void storeRosterAfterFirstRunAdd() override;
+    void resizeWindow() override;
+
+    // ---- PaneModel ----
+    std::size_t unitCount() const override;
+    std::uint32_t unitStatus(std::size_t index) const override;
+    PaneUnit* unit(std::size_t index) override;
+    void reconnect(std::size_t index) override;
+    void remove(std::size_t index) override;
+    void drawingDisconnected(std::size_t index) override;
+
+    // ---- PanelFileActions ----
+    void loadChannel(int unit, int channel) override;
+    void saveChannel(int unit, int channel) override;
+    void loadUnit(int unit) override;
+    void saveUnit(int unit) override;
+
+private:
+    bool sameUnitsAsTable() const;
+    void buildPanels();
+    void destroyPanels();
+    void afterUnitsChanged();
+    void updateLimits();
+    void showLinkLabels(const std::vector<units::LinkAssignment>& assigned);
+    void afterPollTick();
+    void storeRosterIfChanged();
+
+    void deviceSetup();
+    void switchView(int view);
+    void showHardwareVersions();
+    void showMessage(const std::string& text, const char* caption);
+    void notAvailable(const char* caption);
+    bool anyUnitEdited() const;
+
+    AppEnvironment env_;
+    UnitsOnlyPipe unitsOnlyPipe_;
+    PipeService& pipe_;
+    units::MessageQueue queue_;
+    units::VersionNotices notices_;
+    units::Roster roster_;
+    units::ControllerContext context_;
+    std::unique_ptr<units::ActiveUnits> active_;
+    std::unique_ptr<units::Linking> linking_;
+    std::unique_ptr<persist::ActiveSettingsUnits> settingsUnits_;
+    std::unique_ptr<persist::SettingsFiles> files_;
+    surface::SkinImages skin_;
+    surface::PanelServices services_;
+    PanelFactory panelFactory_;
+    UnitsPane pane_;
+    platform::InstanceLock instanceLock_;
+
+    // Destroyed before the controllers they show (shutDown, destroyPanels).
+    std::vector<std::unique_ptr<PanelWindow>> panelWindows_;
+    std::vector<std::unique_ptr<AppPanel>> panels_;
+
+    int view_ = surface::kExpandedView;
+    persist::WindowRect startRect_;
+    // The window's size when it was last shrunk; Expand View goes back to it.
+    std::optional<persist::WindowRect> sizeBeforeShrink_;
+    bool networkStarted_ = false;
+    bool running_ = false;
+    bool stored_ = false;      // rectangle and link table stored this run
+    bool shutDown_ = false;
+};
+
+}  // namespace quadrel::app

@@ -1,0 +1,113 @@
+// The program's life: start-up in its fixed order, the close request, the
+// window's destruction and shut-down.
+#include <cstdio>
+
+#include "surface/app/app_texts.h"
+#include "surface/app/application.h"
+#include "units/roster_flows.h"
+
+namespace quadrel::app {
+
+bool Application::startUp() {
+    // One running program per user.
+    if (!env_.lockPath.empty() &&
+        instanceLock_.acquire(env_.lockPath) == platform::InstanceLock::Result::HeldElsewhere) {
+        (void)env_.shell.ask(units::MessageBox{text::kAlreadyOpen, text::kAlreadyOpenCaption,
+                                               units::Icon::Warning, units::Buttons::Ok, false,
+                                               units::Owner::None});
+        return false;
+    }
+
+    // The network, once; a failure ends the program without a word.
+    if (!link::ok(env_.transport.startNetwork())) {
+        shutDown();
+        return false;
+    }
+    networkStarted_ = true;
+
+    env_.store.setMakerName(persist::kMakerName);
+    env_.store.setProgramName(persist::kProgramName);
+
+    // The window's rectangle and view, and the roster of the last run.
+    const persist::WindowPlacement placement = persist::readWindowPlacement(env_.store);
+    startRect_ = placement.rect;
+    view_ = placement.view == persist::StartView::Shrunk ? kShrunkView : kExpandedView;
+    (void)persist::readRoster(env_.store, roster_);
+
+    // The skin, and the wait window with its spinner while the rest runs.
+    skin_.load(env_.images, env_.trace);
+    env_.window.setGeometry(startRect_);
+    env_.shell.showWaitWindow(text::kLoading);
+
+    pane_.setView(view_);
+    env_.window.setViewChecked(view_);
+    updateLimits();
+
+    // Where the stored units are now.
+    if (roster_.persistent().active.count > 0)
+        units::startUpRoster(roster_, *this, env_.finder, env_.shell);
+
+    // The bridge starts by connecting every active unit.
+    pipe_.start(*this);
+
+    // The linkage of the last run, if the user wants it back.
+    if (std::optional<units::LinkTable> saved = persist::readLinkInfo(env_.store)) {
+        showLinkLabels(linking_->reapplyLinks(*saved, env_.shell));
+    }
+
+    env_.shell.hideWaitWindow();
+    // Again now that the limits know the units.
+    env_.window.setGeometry(startRect_);
+    running_ = true;
+    env_.window.show();
+
+    // The first run: offer every unit on the network.
+    if (roster_.persistent().active.count == 0)
+        units::startUpRoster(roster_, *this, env_.finder, env_.shell);
+
+    env_.window.repaint();
+    return true;
+}
+
+bool Application::closeRequested() {
+    if (!running_) return true;
+    if (!anyUnitEdited()) return true;
+    const units::Answer a =
+        env_.shell.ask(units::MessageBox{text::kSaveBeforeQuit, text::kSaveBeforeQuitCaption,
+                                         units::Icon::Question, units::Buttons::YesNoCancel});
+    switch (a) {
+    case units::Answer::Yes:
+        // The program closes whatever the save did (a cancelled dialog too).
+        (void)files_->projectSave(true);
+        return true;
+    case units::Answer::No: return true;
+    default: return false;
+    }
+}
+
+void Application::windowDestroyed() {
+    if (running_ && !stored_) {
+        stored_ = true;
+        (void)persist::storeWindowRect(env_.store, env_.window.geometry());
+        (void)persist::storeLinkInfo(env_.store, linking_->table());
+    }
+    shutDown();
+    env_.window.quit(0);
+}
+
+// Reverse order of start-up. The panels go before the skin they draw from
+// and before the controllers they show.
+void Application::shutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    running_ = false;
+    active_->stopPolling();
+    pipe_.stop();
+    destroyPanels();
+    active_->table().clear();
+    skin_ = surface::SkinImages{};
+    instanceLock_.release();
+    networkStarted_ = false;
+}
+
+}  // namespace quadrel::app

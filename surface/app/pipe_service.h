@@ -1,0 +1,39 @@
+// PipeService: the plug-in bridge as the main window sees it. At start-up
+// it is started, and starting it connects every active unit; the main window
+// hands it the channel events (40006) and the pipe's own messages (40009,
+// 40011); at shut-down it stops before the units go.
+//
+// Until the pipe server exists the program runs with UnitsOnlyPipe, which
+// only connects the units and drops every message meant for plug-ins.
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "units/message_queue.h"
+#include "units/roster_host.h"
+
+namespace quadrel::app {
+
+class PipeService {
+public:
+    virtual ~PipeService() = default;
+    // Connects every active unit of the roster (host.applyActiveList()),
+    // then starts serving plug-ins.
+    virtual void start(units::RosterHost& host) = 0;
+    virtual void stop() = 0;
+    // A channel parameter changed (40006: event code, global channel).
+    virtual void channelChanged(std::int64_t code, std::int64_t globalChannel) = 0;
+    // 40009 and 40011, posted by the pipe's own thread.
+    virtual void pipeMessage(const units::Message& message) = 0;
+};
+
+class UnitsOnlyPipe final : public PipeService {
+public:
+    void start(units::RosterHost& host) override { (void)host.applyActiveList(); }
+    void stop() override {}
+    void channelChanged(std::int64_t, std::int64_t) override {}
+    void pipeMessage(const units::Message&) override {}
+};
+
+}  // namespace quadrel::app

@@ -1,0 +1,37 @@
+// WidgetWindow: what a widget needs of the window that owns it — somewhere
+// to post its notifications (the main window's private messages) and the
+// text caret. The units pane implements it in the program; tests record.
+// Caret positions are in the coordinates of the surface the widget draws
+// into (a panel's back buffer). UI thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace quadrel::surface {
+
+class WidgetWindow {
+public:
+    virtual ~WidgetWindow() = default;
+    virtual void post(std::uint32_t message, std::int64_t first, std::int64_t second) = 0;
+    virtual void createCaret(int width, int height) = 0;
+    virtual void setCaretPosition(int x, int y) = 0;
+    virtual void showCaret() = 0;
+    virtual void hideCaret() = 0;
+    virtual void destroyCaret() = 0;
+};
+
+// The notifications widgets post (private messages of the main window).
+namespace widget_msg {
+// first: control id, second: control tag. Buttons and click-only text boxes.
+inline constexpr std::uint32_t kButtonPressed = 40000;
+// first: knob id, second: (delta << 16) | (tag & 0xFFFF), see packKnobTurned.
+inline constexpr std::uint32_t kKnobTurned = 40001;
+// first: knob id, second: control tag.
+inline constexpr std::uint32_t kKnobReleased = 40002;
+}  // namespace widget_msg
+
+// View kinds of panels, strips, knobs and boxes.
+inline constexpr int kExpandedView = 10;
+inline constexpr int kShrunkView = 11;
+
+}  // namespace quadrel::surface
