@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and runs with.
-# Does nothing when they are all present.
+# Does nothing when they are all present. Qt 6 Widgets builds Orvalink (its
+# platform plugins give the X11, offscreen and VNC displays); Xvfb and the
+# openbox window manager give it a virtual display for runs without one and
+# for the screenshots.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  iproute2 util-linux
+  iproute2 util-linux zlib1g-dev
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  xvfb openbox
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -136,7 +136,7 @@ void ChannelStrip::paint() {
         box->drawText();
     }
     for (CSKnob* k : {&gain, &harmonics})
-        if (k->strip()) k->setValue(k->value());
+        if (k->strip()) k->draw(true);
 }
 
 unsigned ChannelStrip::meterFrame(double level) {

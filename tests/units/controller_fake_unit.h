@@ -147,6 +147,9 @@ private:
             std::array<std::uint32_t, 3> words{};
             for (auto& word : words) word = r.u32le();
             unitInfoWrites.push_back(words);
+            // The unit answers Identify with its new name from now on.
+            identifyName = link::unpackText(words, 12);
+            identifyName.resize(12, ' ');
         } else if (op == link::byte(link::Opcode::SetIndicators)) {
             indicatorPayloads.push_back(p);
         }

@@ -84,6 +84,16 @@ quadrel::surface::Surface Canvas::toSurface() const {
     return s;
 }
 
+Canvas Canvas::fromSurface(const quadrel::surface::Surface& s) {
+    Canvas c(s.width(), s.height());
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            const auto p = s.pixel(x, y);
+            c.set(x, y, rgb8(quadrel::surface::red(p), quadrel::surface::green(p), quadrel::surface::blue(p)));
+        }
+    return c;
+}
+
 float sdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
 float sdBox(float x, float y, float left, float top, float right, float bottom, float radius) {

@@ -50,6 +50,7 @@ public:
 
     // Rounded to 8 bits per channel.
     quadrel::surface::Surface toSurface() const;
+    static Canvas fromSurface(const quadrel::surface::Surface& s);
 
 private:
     int width_, height_;

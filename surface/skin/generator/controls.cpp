@@ -129,11 +129,10 @@ void buttonCap(Canvas& c, float x0, float y0, float x1, float y1, float radius, 
             return mix(hot, scale(lit, 0.80f), clamp01(d * 1.05f));
         });
     } else {
-        c.shape(bx0, by0, bx1, by1, body, [=](float x, float y) {
+        c.shape(bx0, by0, bx1, by1, body, [=](float, float y) {
             const float t = clamp01((y - y0) / (y1 - y0));
             const Colour top = mix(rgb8(64, 66, 72), scale(lit, 0.30f), 0.35f);
             const Colour bottom = mix(rgb8(30, 31, 35), scale(lit, 0.18f), 0.35f);
-            (void)x;
             return mix(top, bottom, t);
         });
     }
@@ -262,8 +261,7 @@ Canvas keyedLedStrip(int size, Colour colour, Colour key, Colour panel) {
 }
 
 Canvas ledColumn(int width, int height, int count, float pitch, Colour colour, Colour panel, int textureX,
-                 int textureY, int frame, int lit) {
-    (void)frame;
+                 int textureY, int lit) {
     Canvas b(width, height);
     fillPanel(b, panel, 0, 0, width, height, textureX, textureY);
     const float cx = static_cast<float>(width) / 2;

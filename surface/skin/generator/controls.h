@@ -25,10 +25,10 @@ Canvas roundKeyedButton(int size, Colour lit, Colour key, Colour panel);
 Canvas ledStrip(int size, const Colour* colours, int litFrames, Colour panel, int textureX, int textureY);
 // The same with everything outside the bezel in `key`.
 Canvas keyedLedStrip(int size, Colour colour, Colour key, Colour panel);
-// `count` small LEDs stacked in a column `width` wide, `pitch` apart; frame
-// f lights LED litOf(f) (or none for -1).
+// `count` small LEDs stacked in a column `width` wide, `pitch` apart, with
+// LED `lit` lit (none for -1).
 Canvas ledColumn(int width, int height, int count, float pitch, Colour colour, Colour panel, int textureX,
-                 int textureY, int frame, int lit);
+                 int textureY, int lit);
 
 // Segment meter frame `frame` of 0..64 (the level), `height` pixels tall.
 Canvas meterFrame(int height, int frame);

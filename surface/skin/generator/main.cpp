@@ -1,7 +1,10 @@
-// quadrel-skin-gen OUTDIR: draws every skin picture, writes each as a bitmap
+// quadrel-skin-gen OUTDIR [--png DIR]: draws every skin picture, writes each as a bitmap
 // file into OUTDIR and writes OUTDIR/embedded_images.cpp, which carries the
 // files in the program's read-only data (assembler .incbin, so the build does
 // not push megabytes through the C++ compiler) and looks them up by number.
+//
+// With --png it also writes every picture, and the pictures put together as
+// the panels show them, as PNG files into DIR, for people to look at.
 //
 // Change a picture in the drawing code and rebuild: the build runs this
 // program again and re-links the files in. The output depends only on the
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "surface/raster/bitmap_file.h"
+#include "surface/raster/png_writer.h"
 #include "surface/skin/generator/art.h"
 #include "surface/skin/image_ids.h"
 
@@ -89,8 +93,9 @@ std::string embeddingSource(const std::vector<std::pair<int, fs::path>>& files) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quadrel-skin-gen OUTDIR\n");
+    const bool png = argc == 4 && std::string(argv[2]) == "--png";
+    if (argc != 2 && !png) {
+        std::fprintf(stderr, "usage: quadrel-skin-gen OUTDIR [--png DIR]\n");
         return 2;
     }
     const fs::path dir = fs::absolute(argv[1]);
@@ -139,6 +144,17 @@ int main(int argc, char** argv) {
         files.emplace_back(info.number, path);
     }
     if (!ok) return 1;
+
+    if (png) {
+        const fs::path pngDir = argv[3];
+        fs::create_directories(pngDir, error);
+        for (const auto& info : quadrel::surface::image::allImages())
+            ok = quadrel::surface::writePng(pictures.at(info.number),
+                                            (pngDir / (std::to_string(info.number) + "_" + info.name + ".png")).string()) && ok;
+        for (const auto& [name, picture] : quadrel::skin_gen::drawPreviews(pictures))
+            ok = quadrel::surface::writePng(picture, (pngDir / (name + ".png")).string()) && ok;
+        if (!ok) std::fprintf(stderr, "quadrel-skin-gen: cannot write the PNG files\n");
+    }
 
     const std::string source = embeddingSource(files);
     if (!writeFile(dir / "embedded_images.cpp", std::vector<std::uint8_t>(source.begin(), source.end()))) {

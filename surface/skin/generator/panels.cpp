@@ -34,24 +34,22 @@ void stripEdges(Canvas& c, bool last) {
     }
 }
 
-// The level scale beside a meter: marks and dB figures.
+// The level scale beside a meter: marks and dB figures. 0 dB is where the
+// red segments begin; the scale is spread out towards the top, as a
+// meter's law is.
 void meterScale(Canvas& c, int meterX, int meterY, int height) {
     const int count = (height - 1) / 3;
-    const int redFrom = count - std::max(3, count / 14);
-    // 0 dB where red starts; 1.5 dB a segment down to -18, 3 dB below that
-    // (in the 43-segment meter; the tall one has twice the resolution).
-    const float perSegment = static_cast<float>(count) / 43.0f;
-    auto segmentOf = [&](int db) {
-        const float s = db >= -18 ? static_cast<float>(db) / 1.5f : -12.0f + static_cast<float>(db + 18) / 3.0f;
-        return static_cast<int>(std::lround(static_cast<float>(redFrom) + s * perSegment));
+    struct Mark {
+        int db;
+        int segment;  // of the 43-segment meter
     };
-    for (const int db : {0, -6, -12, -18, -24, -36, -48}) {
-        const int k = segmentOf(db);
-        if (k < 0) continue;
+    constexpr Mark kMarks[] = {{0, 40}, {-6, 34}, {-12, 28}, {-18, 23}, {-24, 18}, {-36, 10}, {-48, 3}};
+    for (const Mark& m : kMarks) {
+        const int k = m.segment * count / 43;
         const int y = meterY + height - 1 - 3 * k;  // the gap under segment k
-        const Colour ink = db == 0 ? palette::kPrint : palette::kPrintDim;
+        const Colour ink = m.db == 0 ? palette::kPrint : palette::kPrintDim;
         for (int x = meterX - 4; x < meterX - 2; ++x) c.blend(x, y, ink, 0.9f);
-        drawTextRight(c, captionFont(), db == 0 ? "0" : std::to_string(db), meterX - 6, y - 2, ink);
+        drawTextRight(c, captionFont(), m.db == 0 ? "0" : std::to_string(m.db), meterX - 7, y - 2, ink);
     }
 }
 
@@ -126,7 +124,14 @@ Canvas masterSection(bool shrunk) {
         c.blend(w - 1, y, kBlack, 0.60f);
     }
 
-    const StrokeStyle title{2.0f, 1.9f, 0.6f};
+    // Grooves between the sections of the master panel.
+    auto groove = [&](int x) {
+        for (int y = 6; y < h - 6; ++y) {
+            c.blend(x, y, kBlack, 0.45f);
+            c.blend(x + 1, y, kWhite, 0.08f);
+        }
+    };
+    const StrokeStyle title{2.3f, 2.0f, 0.5f};
     if (shrunk) {
         namespace m = layout::shrunk_master;
         drawText(c, textFont(), "UNIT", m::kUnitName.x + 1, m::kUnitName.y - 10, palette::kPrint);
@@ -134,9 +139,12 @@ Canvas masterSection(bool shrunk) {
         drawText(c, textFont(), "CLOCK SOURCE", m::kClockSource.x + 1, m::kClockSource.y - 10, palette::kPrint);
         caption(c, "EXTERNAL", m::kExternal.x + 9, m::kExternal.y - 10);
         caption(c, "LOCK", m::kLock.x + 6, m::kLock.y - 10);
-        const StrokeStyle small{1.45f, 1.5f, 0.4f};
-        drawStrokeTextCentred(c, "Quadrel", 125, 12, small, palette::kPrint);
-        drawTextCentred(c, textFont(), "Brightholt", 125, 34, palette::kAccent);
+        groove(98);
+        groove(151);
+        const StrokeStyle small{1.3f, 1.45f, 0.3f};
+        drawStrokeTextCentred(c, "Quadrel", 125, 11, small, kBlack, 0.5f);
+        drawStrokeTextCentred(c, "Quadrel", 125, 10, small, palette::kPrint);
+        drawTextCentred(c, textFont(), "Brightholt", 125, 30, palette::kAccent);
         return c;
     }
 
@@ -157,8 +165,13 @@ Canvas masterSection(bool shrunk) {
                  palette::kPrint);
     drawText(c, textFont(), "kHz", m::kSampleRates.x + 12, 2, palette::kPrintDim);
 
+    groove(47);
+    groove(148);
+    groove(245);
+    groove(347);
     // The name plate in the middle.
-    drawStrokeTextCentred(c, "Quadrel", 197, 6, title, palette::kPrint);
+    drawStrokeTextCentred(c, "Quadrel", 197, 6, title, kBlack, 0.5f);
+    drawStrokeTextCentred(c, "Quadrel", 197, 5, title, palette::kPrint);
     drawTextCentred(c, textFont(), "Brightholt", 197, 30, palette::kAccent);
     drawTextCentred(c, captionFont(), "MICROPHONE PREAMPLIFIER", 197, 44, palette::kPrintDim);
     return c;
@@ -200,9 +213,8 @@ Canvas flange(bool left, int height) {
         c.shape(0, 0, w, height, [=](float x, float yy) { return sdBox(x, yy, hx - 8, y - 13, hx + 8, y + 13, 3); },
                 rgb8(20, 21, 24), 0.6f);
         c.shape(0, 0, w, height, [=](float x, float yy) { return sdBox(x, yy, hx - 7, y - 12, hx + 7, y + 12, 3); },
-                [=](float x, float yy) {
+                [=](float x, float) {
                     const float t = std::clamp((x - (hx - 7)) / 14.0f, 0.0f, 1.0f);
-                    (void)yy;
                     return mix(rgb8(120, 124, 130), rgb8(52, 54, 60), t);
                 });
         screw(c, hx, y, 3.2f, 1.1f);
@@ -210,8 +222,7 @@ Canvas flange(bool left, int height) {
     c.shape(0, 0, w, height, [=](float x, float y) { return sdBox(x, y, hx - 5, top + 12, hx + 7, bottom - 12, 5); },
             kBlack, 0.35f);
     c.shape(0, 0, w, height, [=](float x, float y) { return sdBox(x, y, hx - 5.5f, top + 12, hx + 5.5f, bottom - 12, 5); },
-            [=](float x, float y) {
-                (void)y;
+            [=](float x, float) {
                 const float u = (x - hx) / 5.5f;  // -1..1 across the bar
                 const float light = std::pow(std::max(0.0f, 1.0f - std::abs(u + 0.35f)), 2.0f);
                 return mix(rgb8(58, 60, 66), rgb8(196, 200, 206), light);

@@ -133,13 +133,12 @@ std::vector<Stroke> skeleton(const GlyphDesign& g) {
         for (int x = 0; x < w; ++x) {
             if (!ink(g, x, y)) continue;
             const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-            bool joined = false;
-            if (ink(g, x + 1, y)) out.push_back({fx, fy, fx + 1, fy}), joined = true;
-            if (ink(g, x, y + 1)) out.push_back({fx, fy, fx, fy + 1}), joined = true;
-            if (ink(g, x + 1, y + 1) && !ink(g, x + 1, y) && !ink(g, x, y + 1))
-                out.push_back({fx, fy, fx + 1, fy + 1}), joined = true;
-            if (ink(g, x - 1, y + 1) && !ink(g, x - 1, y) && !ink(g, x, y + 1))
-                out.push_back({fx, fy, fx - 1, fy + 1}), joined = true;
+            const std::size_t before = out.size();
+            if (ink(g, x + 1, y)) out.push_back({fx, fy, fx + 1, fy});
+            if (ink(g, x, y + 1)) out.push_back({fx, fy, fx, fy + 1});
+            if (ink(g, x + 1, y + 1) && !ink(g, x + 1, y) && !ink(g, x, y + 1)) out.push_back({fx, fy, fx + 1, fy + 1});
+            if (ink(g, x - 1, y + 1) && !ink(g, x - 1, y) && !ink(g, x, y + 1)) out.push_back({fx, fy, fx - 1, fy + 1});
+            const bool joined = out.size() > before;
             const bool linkedAbove = ink(g, x, y - 1) || ink(g, x - 1, y) ||
                                      (ink(g, x - 1, y - 1) && !ink(g, x - 1, y) && !ink(g, x, y - 1)) ||
                                      (ink(g, x + 1, y - 1) && !ink(g, x + 1, y) && !ink(g, x, y - 1));

@@ -292,3 +292,28 @@ TEST_F(PanelTest, ExternalButtonTogglesTheClockAndItsLabel) {
 
 }  // namespace
 }  // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+TEST_F(PanelTest, UnitNameTypedIntoTheMasterBoxRenamesTheUnitWithItsNotice) {
+    makePanel();
+    surface::CSTextBox& box = panel->master().unitName;
+    ASSERT_EQ(clickOn(box.rect()), surface::ClickResult::Control);
+    for (char c : std::string("BOOTH")) ASSERT_TRUE(panel->character(c));
+    ASSERT_TRUE(panel->key(surface::EditKey::Enter));
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].second, "BOOTH       ");
+    EXPECT_EQ(shell.waitWindows, std::vector<std::string>{std::string(units::kRenameWaitText)});
+    EXPECT_EQ(box.text(), "BOOTH       ");
+    EXPECT_EQ(panel->master().edited.currentFrame(), 1u);
+
+    // The same name again: nothing is sent.
+    ASSERT_EQ(clickOn(box.rect()), surface::ClickResult::Control);
+    for (char c : std::string("BOOTH")) ASSERT_TRUE(panel->character(c));
+    ASSERT_TRUE(panel->key(surface::EditKey::Enter));
+    EXPECT_EQ(renames.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quadrel::test

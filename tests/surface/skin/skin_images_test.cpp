@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,6 +142,103 @@ TEST(SkinImages, LitFramesDifferFromDarkOnes) {
                 EXPECT_NE(frames[static_cast<std::size_t>(a)], frames[static_cast<std::size_t>(b)])
                     << "frames " << a << " and " << b;
     }
+}
+
+Surface frameOf(int number, int f) {
+    const image::ImageInfo* info = image::find(number);
+    const auto picture = loadBitmap(number);
+    const int fw = info->vertical ? info->width : info->width / info->frames;
+    const int fh = info->vertical ? info->height / info->frames : info->height;
+    Surface s(fw, fh);
+    if (picture) copy(s, 0, 0, *picture, info->vertical ? 0 : f * fw, info->vertical ? f * fh : 0, fw, fh);
+    return s;
+}
+
+int brightness(Pixel p) { return red(p) + green(p) + blue(p); }
+
+// The row of a frame's brightest pixel.
+int brightestRow(const Surface& s) {
+    int best = -1, row = -1;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if (brightness(s.pixel(x, y)) > best) {
+                best = brightness(s.pixel(x, y));
+                row = y;
+            }
+    return row;
+}
+
+TEST(SkinImages, StackedLedsLightTheOneTheirFrameNames) {
+    struct Column {
+        int number;
+        float pitch;
+        int firstLitFrame;  // frames before it show every LED dark
+    };
+    const Column columns[] = {{image::kLedInput, 11.0f, 0}, {image::kLedSampleRate, 10.5f, 1}};
+    for (const Column& c : columns) {
+        const image::ImageInfo* info = image::find(c.number);
+        SCOPED_TRACE(info->name);
+        int darkest = 1 << 30;
+        for (int f = 0; f < info->frames; ++f) {
+            const Surface s = frameOf(c.number, f);
+            int peak = 0;
+            for (const Pixel p : s.pixels()) peak = std::max(peak, brightness(p));
+            if (f < c.firstLitFrame) {
+                darkest = std::min(darkest, peak);
+                continue;
+            }
+            const int led = f - c.firstLitFrame;
+            const int row = brightestRow(s);
+            EXPECT_GE(row, static_cast<int>(c.pitch * static_cast<float>(led))) << "frame " << f;
+            EXPECT_LT(row, static_cast<int>(c.pitch * static_cast<float>(led + 1)) + 1) << "frame " << f;
+        }
+        if (c.firstLitFrame > 0) {
+            // The all-dark frame is clearly darker than a lit one.
+            int lit = 0;
+            for (const Pixel p : frameOf(c.number, c.firstLitFrame).pixels()) lit = std::max(lit, brightness(p));
+            EXPECT_LT(darkest + 150, lit);
+        }
+    }
+}
+
+TEST(SkinImages, MetersRiseFromGreenAtTheBottomToRedAtTheTop) {
+    for (const int number : {image::kMeterSmall, image::kMeterLarge}) {
+        const image::ImageInfo* info = image::find(number);
+        SCOPED_TRACE(info->name);
+        long previous = -1;
+        for (int f = 0; f < 65; ++f) {
+            long total = 0;
+            for (const Pixel p : frameOf(number, f).pixels()) total += brightness(p);
+            EXPECT_GT(total, previous) << "frame " << f << " is not brighter than the one before";
+            previous = total;
+        }
+        // Full scale: green low down, red at the top; the bottom segment is
+        // lit from frame 1 on, the top one only in the last frame.
+        const Surface full = frameOf(number, 64);
+        int topRow = 0, bottomRow = full.height() - 1;
+        while (topRow < full.height() && brightness(full.pixel(4, topRow)) < 150) ++topRow;
+        while (bottomRow > 0 && brightness(full.pixel(4, bottomRow)) < 150) --bottomRow;
+        ASSERT_LT(topRow, bottomRow);
+        EXPECT_LT(topRow, 6);
+        EXPECT_GT(bottomRow, full.height() - 6);
+        const Pixel bottom = full.pixel(4, bottomRow), top = full.pixel(4, topRow);
+        EXPECT_GT(green(bottom), red(bottom) + 60);
+        EXPECT_GT(red(top), green(top) + 60);
+        EXPECT_GT(brightness(frameOf(number, 1).pixel(4, bottomRow)), brightness(frameOf(number, 0).pixel(4, bottomRow)) + 100);
+        EXPECT_LT(brightness(frameOf(number, 63).pixel(4, topRow)), brightness(top));
+    }
+}
+
+TEST(SkinImages, SpinnerTurnsOnThePlainSpotOfTheLoadingPicture) {
+    // The spinner is copied opaquely at (78, 35) over the loading picture:
+    // that spot must be one plain colour, the spinner's own background.
+    const auto loading = loadBitmap(image::kLoadingBackground);
+    const auto spinner = loadBitmap(image::kLoadingSpinner);
+    ASSERT_TRUE(loading && spinner);
+    const Pixel plain = spinner->pixel(0, 0);
+    for (int y = 35; y < 35 + 32; ++y)
+        for (int x = 78; x < 78 + 32; ++x) ASSERT_EQ(loading->pixel(x, y), plain) << x << "," << y;
+    for (int f = 0; f < 12; ++f) EXPECT_EQ(spinner->pixel(0, f * 32), plain);
 }
 
 TEST(SkinImages, LoadingReportsEachMissingPictureAndGoesOn) {
