@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "units/messages.h"
+
 namespace quadrel::surface {
 
 class WidgetWindow {
@@ -23,11 +25,11 @@ public:
 // The notifications widgets post (private messages of the main window).
 namespace widget_msg {
 // first: control id, second: control tag. Buttons and click-only text boxes.
-inline constexpr std::uint32_t kButtonPressed = 40000;
+inline constexpr std::uint32_t kButtonPressed = units::msg::kButtonPressed;
 // first: knob id, second: (delta << 16) | (tag & 0xFFFF), see packKnobTurned.
-inline constexpr std::uint32_t kKnobTurned = 40001;
+inline constexpr std::uint32_t kKnobTurned = units::msg::kKnobTurned;
 // first: knob id, second: control tag.
-inline constexpr std::uint32_t kKnobReleased = 40002;
+inline constexpr std::uint32_t kKnobReleased = units::msg::kKnobReleased;
 }  // namespace widget_msg
 
 // View kinds of panels, strips, knobs and boxes.
