@@ -392,10 +392,6 @@ void UnitPanel::sampleRatePopup() {
     applySampleRate(services_.shell.popupMenu(menu::sampleRateItems(controller_.current().sampleRateIndex())));
 }
 
-void UnitPanel::clockSourcePopup() {
-    applyClockSource(services_.shell.popupMenu(menu::clockSourceItems(controller_.current().unitWord())));
-}
-
 void UnitPanel::applySampleRate(int command) {
     if (const auto rate = menu::rateOfCommand(command))
         (void)editImage([&](ParameterImage& im) { return units::setSampleRate(im, *rate); });

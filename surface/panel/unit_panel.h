@@ -133,7 +133,6 @@ private:
     void linkPopup(int channel);
     void modelPopup(int channel);
     void sampleRatePopup();
-    void clockSourcePopup();
     void systemSetupPopup();
     void applySampleRate(int command);
     void applyClockSource(int command);

@@ -2,6 +2,7 @@
 // unit's current image, and which messages they post.
 #include <gtest/gtest.h>
 
+#include "maintenance/model_menu.h"
 #include "surface/panel/panel_menus.h"
 #include "surface/skin/image_ids.h"
 #include "tests/surface/panel/panel_fixture.h"
@@ -313,6 +314,42 @@ TEST_F(PanelTest, UnitNameTypedIntoTheMasterBoxRenamesTheUnitWithItsNotice) {
     for (char c : std::string("BOOTH")) ASSERT_TRUE(panel->character(c));
     ASSERT_TRUE(panel->key(surface::EditKey::Enter));
     EXPECT_EQ(renames.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+TEST_F(PanelTest, EmulationsSubmenuPostsTheJobRequestsWithTheUnitIndex) {
+    using maintenance::EmulationsCommand;
+    const struct {
+        EmulationsCommand command;
+        std::uint32_t message;
+    } cases[] = {
+        {EmulationsCommand::LoadSingle, units::msg::kLoadSingleEmulation},
+        {EmulationsCommand::RestoreAll, units::msg::kRestoreAllEmulations},
+        {EmulationsCommand::BackupAll, units::msg::kBackupAllEmulations},
+    };
+    makePanel();
+    for (const auto& k : cases) {
+        shell.menuChoices.push_back(static_cast<int>(k.command));
+        (void)clickOn(panel->master().systemSetup.bounds());
+        const auto all = takeMessages();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0], (units::Message{k.message, kUnit, 0}));
+    }
+    // Removing asks which model and whether to delete it.
+    unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"}};
+    makePanel();
+    shell.menuChoices = {static_cast<int>(EmulationsCommand::RemoveSingle),
+                         maintenance::kFirstModelCommand};
+    shell.answers.push_back(units::Answer::Ok);
+    (void)clickOn(panel->master().systemSetup.bounds());
+    EXPECT_EQ(takeMessages(), (std::vector<units::Message>{{units::msg::kRemoveSingleEmulation, kUnit, 0}}));
+    EXPECT_EQ(panel->modelToRemove().substr(0, 9), "VINTAGE 1");
+    EXPECT_EQ(shell.shown.back().caption, "Model Delete");
 }
 
 }  // namespace
