@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux zlib1g-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
-  xvfb openbox
+  xvfb openbox python3
 )
 missing=()
 for p in "${packages[@]}"; do

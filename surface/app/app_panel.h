@@ -27,7 +27,7 @@ public:
     // The edited indicator follows the unit's flag, which the sync thread keeps.
     virtual void updateEditedIndicator() = 0;
     // Whether the edited indicator is lit now.
-    virtual bool editedShown() const = 0;
+    virtual bool editedShown() = 0;
 };
 
 // Builds the panel of unit `unitIndex` (its controller, view kind and widget

@@ -11,6 +11,10 @@ inline constexpr const char* kAlreadyOpenCaption = "Orvalink Already Open";
 
 inline constexpr const char* kSaveBeforeQuit = "Do you want to save your settings before quiting ?";
 inline constexpr const char* kSaveBeforeQuitCaption = "Quadrel Control";
+// A save asked for when quitting that failed: "... saved: <why>.\n<stays open>"
+inline constexpr const char* kSaveFailed = "Your settings could not be saved: ";
+inline constexpr const char* kSaveFailedStaysOpen =
+    "Orvalink stays open, so that you can save them with \"Save All...\" elsewhere.";
 
 inline constexpr const char* kAboutFormat = "Orvalink Version %d.%d (build %d)";
 inline constexpr const char* kAboutSecondLine =

@@ -97,7 +97,7 @@ void Application::afterPollTick() {
     env_.window.repaint();
 }
 
-bool Application::anyUnitEdited() const {
+bool Application::anyUnitEdited() {
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         const units::UnitController* c = active_->table().entries[i].controller.get();
         if ((panels_[i] && panels_[i]->editedShown()) || (c && c->editedIndicator())) return true;
@@ -177,7 +177,6 @@ void Application::reconnect(std::size_t index) {
 void Application::remove(std::size_t index) {
     units::removeDisconnectedUnit(index, roster_, *this);
     storeRosterIfChanged();
-    resizeWindow();
     afterUnitsChanged();
 }
 

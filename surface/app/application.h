@@ -158,7 +158,7 @@ private:
     void showHardwareVersions();
     void showMessage(const std::string& text, const char* caption);
     void notAvailable(const char* caption);
-    bool anyUnitEdited() const;
+    bool anyUnitEdited();
 
     AppEnvironment env_;
     UnitsOnlyPipe unitsOnlyPipe_;

@@ -14,12 +14,17 @@ namespace quadrel::app {
 
 namespace {
 
+// The patterns are the program's own constants (app_texts.h), each used with
+// the arguments it names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <class... Args>
 std::string format(const char* pattern, Args... args) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, pattern, args...);
     return buffer;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The program's life: start-up in its fixed order, the close request, the
 // window's destruction and shut-down.
 #include <cstdio>
+#include <string>
 
 #include "surface/app/app_texts.h"
 #include "surface/app/application.h"
@@ -76,10 +77,17 @@ bool Application::closeRequested() {
         env_.shell.ask(units::MessageBox{text::kSaveBeforeQuit, text::kSaveBeforeQuitCaption,
                                          units::Icon::Question, units::Buttons::YesNoCancel});
     switch (a) {
-    case units::Answer::Yes:
-        // The program closes whatever the save did (a cancelled dialog too).
-        (void)files_->projectSave(true);
-        return true;
+    case units::Answer::Yes: {
+        // A cancelled dialog still closes: the user chose not to pick a file.
+        // A save that failed does not: closing would lose what the user
+        // just asked to keep, without a word.
+        const persist::FileResult r = files_->projectSave(true);
+        if (r == persist::FileResult::Ok || r == persist::FileResult::Cancelled) return true;
+        (void)env_.shell.ask(units::MessageBox{
+            std::string(text::kSaveFailed) + persist::resultText(r) + ".\n" + text::kSaveFailedStaysOpen,
+            text::kSaveBeforeQuitCaption, units::Icon::Warning, units::Buttons::Ok});
+        return false;
+    }
     case units::Answer::No: return true;
     default: return false;
     }

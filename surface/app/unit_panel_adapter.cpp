@@ -35,7 +35,7 @@ public:
     void showLink(int channel, int bus) override { panel_.showLink(channel, bus); }
     void changeView(int view) override { panel_.changeView(view); }
     void updateEditedIndicator() override { panel_.updateEditedIndicator(); }
-    bool editedShown() const override { return controller_.editedIndicator(); }
+    bool editedShown() override { return panel_.editedShown(); }
 
 private:
     units::UnitController& controller_;

@@ -24,16 +24,23 @@ int reservedCropLeft(int pictureWidth, int view) {
     return left > 0 ? left : 0;
 }
 
-// The small disconnected picture draws its buttons a unit's crop to the left
-// of where the full-size pictures have them, like the reserved crop, so
-// both shrunk pictures answer at the same places.
-surface::Rect reconnectArea(int view, UnitLook) {
+// Shrunk, the small disconnected picture has two large buttons of its own;
+// the reserved picture is the middle of the full-size one, so its buttons
+// move left by the crop.
+namespace {
+constexpr surface::Rect kReconnectShrunkDisconnected{30, 164, 228, 212};
+constexpr surface::Rect kRemoveShrunkDisconnected{28, 249, 228, 296};
+}  // namespace
+
+surface::Rect reconnectArea(int view, UnitLook look) {
     if (!isShrunk(view)) return kReconnectExpanded;
+    if (look == UnitLook::Disconnected) return kReconnectShrunkDisconnected;
     return shifted(kReconnectExpanded, -reservedCropLeft(kExpandedUnitWidth, view));
 }
 
-surface::Rect removeArea(int view, UnitLook) {
+surface::Rect removeArea(int view, UnitLook look) {
     if (!isShrunk(view)) return kRemoveExpanded;
+    if (look == UnitLook::Disconnected) return kRemoveShrunkDisconnected;
     return shifted(kRemoveExpanded, -reservedCropLeft(kExpandedUnitWidth, view));
 }
 

@@ -30,9 +30,8 @@ UnitLook lookOf(std::uint32_t status);
 constexpr bool offersRecovery(std::uint32_t status) { return status >= 90 && status <= 99; }
 
 // The buttons on the disconnected and reserved pictures, in unit
-// coordinates (`look` is Reserved or Disconnected). Expanded, both pictures
-// draw them at the same place; shrunk, where the small disconnected picture
-// and the centred crop of the reserved picture draw them.
+// coordinates (`look` is Reserved or Disconnected): where each picture draws
+// them, in each view.
 surface::Rect reconnectArea(int view, UnitLook look);
 surface::Rect removeArea(int view, UnitLook look);
 

@@ -9,7 +9,7 @@ using units::ParameterImage;
 
 MasterSection::MasterSection(const SkinImages& skin, WidgetWindow& window, Surface& target,
                              int viewKind, int tagBase)
-    : skin_(skin), target_(target), viewKind_(viewKind) {
+    : target_(target), viewKind_(viewKind) {
     const bool big = expanded();
     background_ = skin.image(big ? image::kMasterBg : image::kMasterBgShrunk);
     WidgetWindow* w = &window;

@@ -40,7 +40,6 @@ public:
     CSTextBox unitName, programName, clockSource;
 
 private:
-    const SkinImages& skin_;
     Surface& target_;
     int viewKind_;
     const Surface* background_ = nullptr;

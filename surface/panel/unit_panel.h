@@ -92,6 +92,7 @@ public:
     void showLink(int channel, int bus);
     // The edited indicator follows the unit (lit after an edit until saved).
     void updateEditedIndicator();
+    bool editedShown() const { return master_->edited.currentFrame() == 1; }
 
     // UnitViews (called by the controller on the UI thread).
     void showMeter(int channel, double level) override;

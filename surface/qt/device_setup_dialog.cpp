@@ -64,14 +64,14 @@ protected:
             event->ignore();
             return;
         }
+        // Where the insertion mark was: before or after the row under the
+        // cursor (rows take no drops onto themselves, so there is no third).
         const QPoint at = event->position().toPoint();
         QTreeWidgetItem* under = itemAt(at);
         const int row = under ? indexOfTopLevelItem(under) : -1;
-        bool after = false;
-        if (under) {
-            const QRect r = visualItemRect(under);
-            after = at.y() >= r.center().y();
-        }
+        bool after = dropIndicatorPosition() == QAbstractItemView::BelowItem;
+        if (under && dropIndicatorPosition() == QAbstractItemView::OnItem)
+            after = at.y() >= visualItemRect(under).center().y();
         event->setDropAction(Qt::MoveAction);
         event->accept();
         // Qt draws no more insertion mark once the drop is taken.
@@ -87,7 +87,8 @@ private:
 
 DeviceSetupDialog::DeviceSetupDialog(units::DeviceSetup& setup, std::function<void()> rescan,
                                      QWidget* parent)
-    : QDialog(parent), setup_(setup), rescan_(std::move(rescan)) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      setup_(setup), rescan_(std::move(rescan)) {
     setWindowTitle(QStringLiteral("Device Setup"));
     setObjectName(QStringLiteral("DeviceSetupDialog"));
     setModal(true);

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ MainWindow::MainWindow(QtShell* qtShell) : qtShell_(qtShell) {
     setWindowTitle(QStringLiteral("Orvalink"));
     setObjectName(QStringLiteral("ORVALINK"));
     // Caption, system menu, sizing frame and minimise box; no maximise box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenus();
     if (qtShell_) qtShell_->setMainWindow(this);
@@ -202,7 +203,11 @@ void MainWindow::openWebPage(const std::string& url) {
 
 void MainWindow::requestClose() { close(); }
 
-void MainWindow::quit(int exitCode) { QCoreApplication::exit(exitCode); }
+// Only a running event loop is ended: asked with none running, exit() would
+// make every later loop (a dialog's) return at once.
+void MainWindow::quit(int exitCode) {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode);
+}
 
 void MainWindow::captureMouse(bool on) { captured_ = on; }
 

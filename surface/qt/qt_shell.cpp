@@ -65,13 +65,13 @@ QtShell::~QtShell() {
 }
 
 QWidget* QtShell::ownerFor(units::Owner owner) const {
+    auto visible = [](QWidget* w) { return w != nullptr && w->isVisible() ? w : nullptr; };
     switch (owner) {
     case units::Owner::None: return nullptr;
     case units::Owner::UnitWindow:
-        if (unitWindow_ && unitWindow_->isVisible()) return unitWindow_;
-        [[fallthrough]];
-    case units::Owner::MainWindow:
-        return mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr;
+        if (QWidget* w = visible(unitWindow_.data())) return w;
+        return visible(mainWindow_.data());
+    case units::Owner::MainWindow: return visible(mainWindow_.data());
     }
     return nullptr;
 }

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Screenshots of Orvalink for docs/: three simulated units expanded, the same
+# shrunk, the Device Setup dialog open (with a fourth unit that another
+# computer holds), and a unit shown disconnected.
+#
+#   scripts/screenshots.sh [OUTPUT_FOLDER]     (default docs/)
+#
+# Everything runs inside the private network namespace (scripts/isolated) on
+# a virtual display of its own (Xvfb, with a window manager when one is
+# installed), with a fresh settings store. The program walks through the
+# pictures itself (ORVALINK_SCREENSHOTS, see surface/qt/screenshot_driver.h);
+# this script silences the third unit when the program asks for it.
+# QUADREL_BUILD_DIR picks the build folder (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QUADREL_BUILD_DIR:-build}
+out=$(realpath -m "${1:-docs}")
+if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
+  scripts/install-deps.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target orvalink quadrel-sim quadrelctl
+  mkdir -p "$out"
+  exec scripts/isolated "$0" "$out"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own.
+display=:77
+Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+if command -v openbox >/dev/null; then
+  openbox >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+fi
+
+# Three units that look used.
+sim=$work/sim.sock
+"$build/sim/quadrel-sim" --control "$sim" \
+  --unit 10.77.0.11 --unit-name "STAGE LEFT" \
+  --unit 10.77.0.12 --unit-name "DRUM RISER" \
+  --unit 10.77.0.13 --unit-name "BOOTH" \
+  --unit 10.77.0.14 --unit-name "FOH RACK" >"$work/sim.log" 2>&1 &
+pids+=($!)
+ctl=$build/quadrelctl/quadrelctl
+for _ in $(seq 50); do "$ctl" get 10.77.0.13 0 >/dev/null 2>&1 && break; sleep 0.1; done
+edit() { "$ctl" edit "$@" >/dev/null; }
+edit 10.77.0.11 1 name "LEAD VOX"; edit 10.77.0.11 1 gain 46; edit 10.77.0.11 1 phantom on
+edit 10.77.0.11 1 model "BRASS 76"; edit 10.77.0.11 1 harmonics 6
+edit 10.77.0.11 2 name "BVOX"; edit 10.77.0.11 2 gain 38; edit 10.77.0.11 2 highpass on
+edit 10.77.0.11 3 name "AC GTR"; edit 10.77.0.11 3 gain 30; edit 10.77.0.11 3 model "VALVE 53"
+edit 10.77.0.11 4 name "KEYS"; edit 10.77.0.11 4 input line; edit 10.77.0.11 4 gain 4
+edit 10.77.0.12 1 name "KICK"; edit 10.77.0.12 1 gain 24; edit 10.77.0.12 1 phase on
+edit 10.77.0.12 2 name "SNARE"; edit 10.77.0.12 2 gain 32; edit 10.77.0.12 2 saver on
+edit 10.77.0.12 3 name "OH L"; edit 10.77.0.12 3 gain 40; edit 10.77.0.12 3 phantom on
+edit 10.77.0.12 4 name "OH R"; edit 10.77.0.12 4 gain 40; edit 10.77.0.12 4 phantom on
+edit 10.77.0.12 unit rate 48
+edit 10.77.0.13 1 name "HOST"; edit 10.77.0.13 1 gain 50; edit 10.77.0.13 1 model "AMBER 1969"
+edit 10.77.0.13 2 name "GUEST"; edit 10.77.0.13 2 gain 48
+edit 10.77.0.13 unit text "PODCAST"
+# The fourth is in use by another computer: listed, not added.
+"$build/sim/quadrel-sim" --control "$sim" --send "reserve 4" >/dev/null
+
+# The program, with a settings store of its own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+shots=$work/shots
+mkdir -p "$shots"
+ORVALINK_SCREENSHOTS=$shots "$build/surface/qt/orvalink" >"$work/orvalink.log" 2>&1 &
+app=$!
+pids+=($app)
+for _ in $(seq 600); do
+  [ -e "$shots/disconnect-now" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+# The third unit stops answering its polls properly: after eleven failed
+# polls it is shown disconnected.
+"$build/sim/quadrel-sim" --control "$sim" --send "fault 3 status statuspoll 5" >/dev/null
+wait "$app" || { echo "orvalink ended with $?"; cat "$work/orvalink.log"; exit 1; }
+cp "$shots"/*.png "$out"/
+ls -1 "$out"/orvalink-*.png

@@ -1,0 +1,56 @@
+#include "surface/qt/program.h"
+
+#include <QApplication>
+
+#include "platform/instance_lock.h"
+#include "platform/micro_clock.h"
+#include "platform/user_folders.h"
+#include "units/find_all_units.h"
+
+namespace quadrel::qt {
+
+namespace {
+
+std::string orDefault(const std::string& given, const std::string& fallback) {
+    return given.empty() ? fallback : given;
+}
+
+std::string defaultLockPath(const platform::Environment& env) {
+    const std::string folder = platform::runtimeFolder(env);
+    return folder.empty() ? std::string() : folder + "/" + platform::kInstanceLockName;
+}
+
+}  // namespace
+
+Program::Program(ProgramOptions options)
+    : transport_(network_, platform::MicroClock::process()),
+      store_(orDefault(options.configRoot, platform::configFolder(platform::processEnvironment()))),
+      window_(&qtShell_),
+      timers_(nullptr) {
+    const platform::Environment env = platform::processEnvironment();
+    units::Shell& shell = options.shell ? *options.shell : qtShell_;
+    units::UnitFinder finder = units::networkFinder(transport_);
+    // With real windows the search runs beside the UI thread, which keeps
+    // the wait window and the dialogs painted meanwhile.
+    if (!options.shell) finder = qtShell_.keepingWindowsPainted(std::move(finder));
+    app_ = std::make_unique<app::Application>(app::AppEnvironment{
+        shell, timers_, window_, transport_, platform::MicroClock::process(), store_, std::move(finder),
+        orDefault(options.fileFolder, platform::defaultFileFolder(env)),
+        orDefault(options.lockPath, defaultLockPath(env)), surface::loadBitmap,
+        surface::traceToStderr, nullptr, nullptr, options.renameWait});
+    timers_.setTick([this](int id) { app_->onTimer(id); });
+    window_.attach(*app_);
+    pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });
+}
+
+Program::~Program() {
+    pump_.reset();
+    app_->shutDown();
+}
+
+int Program::run() {
+    if (!startUp() || !app_->running()) return 0;
+    return QApplication::exec();
+}
+
+}  // namespace quadrel::qt

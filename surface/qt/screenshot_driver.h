@@ -1,0 +1,47 @@
+// ScreenshotDriver: for scripts/screenshots.sh only. When the environment
+// variable ORVALINK_SCREENSHOTS names a folder, the program walks through a
+// fixed tour once it is up and saves what the screen shows there as PNG
+// files: the units expanded, the same shrunk, the Device Setup dialog open,
+// and a unit shown disconnected. The first-run question is answered Yes
+// (and the note on reserved units that may follow, OK).
+// Before the last picture it writes the file "disconnect-now" into the
+// folder and waits (up to 60 s) for some unit to be shown disconnected (the
+// script silences a simulated unit when it sees the file). Then it closes
+// the program.
+//
+// Without the variable it does nothing. UI thread only.
+#pragma once
+
+#include <QDir>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+
+namespace quadrel::qt {
+
+class Program;
+
+class ScreenshotDriver final : public QObject {
+    Q_OBJECT
+public:
+    explicit ScreenshotDriver(Program& program);
+
+private:
+    void onBeat();
+    void step();
+    void next(int afterMs);
+    bool answerStartupQuestion();
+    void save(const QString& name, QRect area);
+    QRect windowArea() const;
+
+    Program& program_;
+    QDir folder_;
+    QTimer beat_;
+    int stage_ = 0;
+    int elapsed_ = 0;  // ms of beats while the program was up and idle
+    int dueAt_ = 0;
+    int waitedFrom_ = 0;
+};
+
+}  // namespace quadrel::qt

@@ -1,0 +1,425 @@
+// The main window's logic without a window or a network: start-up in its
+// order and with its questions, the close question, the once-only store at
+// the end, the private messages, the menu commands, the views and Device
+// Setup. Units that are found do not answer here (a silent scripted
+// network), which is all the flows need of them.
+#include "surface/app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "persist/store_values.h"
+#include "surface/app/app_texts.h"
+#include "surface/app/main_menu.h"
+#include "tests/support/fake_network.h"
+#include "tests/support/scripted_shell.h"
+#include "tests/surface/app/app_fakes.h"
+#include "units/messages.h"
+#include "units/roster_flows.h"
+
+namespace quadrel::test {
+namespace {
+
+using units::Answer;
+using units::UnitRecord;
+namespace msg = units::msg;
+
+UnitRecord found(int i, std::uint32_t status = units::unit_status::kAvailable) {
+    UnitRecord r;
+    r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
+    r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(i);
+    r.setName("UNIT " + std::to_string(i));
+    r.status = status;
+    return r;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void make() {
+        app = std::make_unique<app::Application>(app::AppEnvironment{
+            shell, timers, window, transport, clock, store,
+            [this](std::vector<UnitRecord>& out) {
+                ++finds;
+                out = toFind;
+                return link::Status::Ok;
+            },
+            folder.path() + "/files", folder.path() + "/orvalink.lock",
+            [](int) -> std::optional<surface::Surface> { return std::nullopt; },
+            [](const std::string&) {},
+            [this](units::UnitController&, int unit, int view, surface::WidgetWindow&) {
+                auto p = std::make_unique<FakePanel>(unit, view, log);
+                made.push_back(p.get());
+                return p;
+            },
+            nullptr, 0});
+        window.resized = [this](int width) { app->paneResized(width); };
+    }
+    void start() {
+        make();
+        ASSERT_TRUE(app->startUp());
+    }
+    // The store as the program sees it (maker and program names set).
+    persist::SettingsStore& programStore() {
+        store.setMakerName(persist::kMakerName);
+        store.setProgramName(persist::kProgramName);
+        return store;
+    }
+    void storeRoster(const std::vector<UnitRecord>& active) {
+        units::Roster r;
+        for (const UnitRecord& u : active) {
+            (void)r.persistent().available.append(u);
+            (void)r.persistent().active.append(u);
+        }
+        ASSERT_TRUE(programStore().write(persist::kRemoteDialogStateValue, r.storedForm()));
+    }
+    bool stored(const char* value) {
+        return programStore().read(value, persist::kRemoteDialogStateCapacity).has_value();
+    }
+
+    TempFolder folder;
+    persist::SettingsStore store{folder.path() + "/config"};
+    ScriptedShell shell;
+    units::ManualTimers timers;
+    FakeWindow window;
+    FakeClock clock;
+    FakeNetwork network{clock};  // nobody answers
+    link::UdpTransport transport{network, clock};
+    std::vector<UnitRecord> toFind;
+    int finds = 0;
+    FakePanel::Log log;
+    std::vector<FakePanel*> made;
+    std::unique_ptr<app::Application> app;
+};
+
+// ---- start-up ----
+
+TEST_F(AppFixture, EmptyRosterAndNoToTheQuestionRunsTheDemoUnitsAndStoresNothing) {
+    shell.answers = {Answer::No};
+    start();
+    ASSERT_EQ(shell.shown.size(), 1u);
+    const units::MessageBox& q = shell.shown[0];
+    EXPECT_EQ(q.text, units::roster_text::kAddAllQuestion);
+    EXPECT_EQ(q.caption, "Startup");
+    EXPECT_EQ(q.icon, units::Icon::Information);
+    EXPECT_EQ(q.buttons, units::Buttons::YesNo);
+    EXPECT_EQ(finds, 0);
+    ASSERT_EQ(app->activeUnits().count(), 3u);
+    EXPECT_EQ(app->activeRecord(0).nameText(), "DEMO UNIT");
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_FALSE(timers.running(units::kPollTimerId));  // placeholders are never polled
+    EXPECT_TRUE(window.shown);
+    // The Loading window came and went before the window was shown.
+    EXPECT_EQ(shell.waitWindows, (std::vector<std::string>{app::text::kLoading}));
+    EXPECT_EQ(shell.waitWindowsHidden, 1);
+    // The default rectangle, bounded by the limits: three units wide.
+    EXPECT_EQ(window.rect.left, 50);
+    EXPECT_EQ(window.paneWidth(), 3 * 396);
+    EXPECT_FALSE(stored(persist::kRemoteDialogStateValue));
+    EXPECT_FALSE(stored(persist::kAppPositioningValue));
+}
+
+TEST_F(AppFixture, EmptyRosterAndYesAddsWhatIsFoundButNotTheReservedOnes) {
+    toFind = {found(0), found(1, units::unit_status::kReserved), found(2)};
+    shell.answers = {Answer::Yes};
+    start();
+    EXPECT_EQ(finds, 1);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Startup", "Reserved Units"}));
+    EXPECT_EQ(shell.shown[1].icon, units::Icon::Information);
+    EXPECT_EQ(shell.waitWindows.back(), units::roster_text::kSearchingText);
+    // The two available units are active now, in the order found.
+    ASSERT_EQ(app->activeUnits().count(), 2u);
+    EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    EXPECT_EQ(app->activeRecord(1).address, found(2).address);
+    EXPECT_EQ(app->roster().persistent().available.count, 3u);
+    // Stored in its own size, and the window made as wide as the units.
+    const auto value = programStore().read(persist::kRemoteDialogStateValue, persist::kRemoteDialogStateCapacity);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->size(), units::kRosterBlockSize);
+    EXPECT_EQ(window.paneWidth(), 2 * 396);
+}
+
+TEST_F(AppFixture, AStoredRosterIsLookedForBeforeTheUnitsConnect) {
+    storeRoster({found(0), found(1), found(2)});
+    toFind = {found(0), found(2)};  // unit 1 is not there
+    start();
+    EXPECT_EQ(finds, 1);
+    EXPECT_TRUE(shell.shown.empty());  // no first-run question
+    const auto& block = app->roster().persistent();
+    EXPECT_EQ(block.available.records[0].addressUnknown, 0u);
+    EXPECT_EQ(block.available.records[1].addressUnknown, 1u);
+    EXPECT_EQ(block.active.records[1].addressUnknown, 1u);
+    EXPECT_EQ(block.active.records[2].addressUnknown, 0u);
+    ASSERT_EQ(app->activeUnits().count(), 3u);
+    EXPECT_EQ(made.size(), 3u);
+}
+
+TEST_F(AppFixture, ASecondInstanceIsToldAndEnds) {
+    platform::InstanceLock first;
+    ASSERT_EQ(first.acquire(folder.path() + "/orvalink.lock"), platform::InstanceLock::Result::Acquired);
+    make();
+    EXPECT_FALSE(app->startUp());
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].text, "Multiple instances of Orvalink not permitted. ");
+    EXPECT_EQ(shell.shown[0].caption, "Orvalink Already Open");
+    EXPECT_EQ(shell.shown[0].icon, units::Icon::Warning);
+    EXPECT_EQ(shell.shown[0].owner, units::Owner::None);
+    EXPECT_FALSE(window.shown);
+    EXPECT_EQ(network.socketsOpened, 0);
+    // Once the first is gone the next one runs.
+    first.release();
+    app.reset();
+    shell.answers = {Answer::No};
+    start();
+}
+
+TEST_F(AppFixture, TheStoredRectangleChoosesTheView) {
+    struct Case {
+        std::optional<persist::WindowRect> rect;
+        int view;
+    };
+    const Case cases[] = {
+        {persist::WindowRect{10, 20, 800, 20 + 644}, app::kShrunkView},
+        {persist::WindowRect{10, 20, 800, 20 + 645}, app::kExpandedView},
+        {std::nullopt, app::kExpandedView},
+    };
+    for (const Case& c : cases) {
+        app.reset();
+        std::filesystem::remove_all(folder.path() + "/config");
+        if (c.rect) {
+            ASSERT_TRUE(persist::storeWindowRect(programStore(), *c.rect));
+        }
+        shell.answers = {Answer::No};
+        start();
+        EXPECT_EQ(app->view(), c.view);
+        EXPECT_EQ(window.view, c.view);
+        EXPECT_EQ(app->pane().unitWidthNow(), app::unitWidth(c.view));
+        if (c.rect) {
+            EXPECT_EQ(window.rect.left, c.rect->left);
+        }
+    }
+}
+
+TEST_F(AppFixture, TheSavedLinkageIsOfferedAndRestoredOnYes) {
+    units::LinkTable saved{};
+    saved[1] = 3;   // unit 0 channel 1 on bus 3
+    saved[6] = 12;  // unit 1 channel 2 on relative bus 4
+    saved[40] = 5;  // a unit that is not there: not offered
+    ASSERT_TRUE(persist::storeLinkInfo(programStore(), saved));
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+        app.reset();
+        log.calls.clear();
+        shell.shown.clear();
+        shell.answers = {answer, Answer::No};  // the linkage, then the first-run question
+        start();
+        EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Restore Previous Linkage", "Startup"}));
+        EXPECT_EQ(shell.shown[0].owner, units::Owner::None);
+        EXPECT_EQ(app->linking().busOf(1), answer == Answer::Yes ? 3 : 0);
+        EXPECT_EQ(app->linking().busOf(6), answer == Answer::Yes ? 12 : 0);
+        const bool labelled = std::find(log.calls.begin(), log.calls.end(), "link 0 1 3") != log.calls.end();
+        EXPECT_EQ(labelled, answer == Answer::Yes);
+    }
+}
+
+// ---- closing ----
+
+TEST_F(AppFixture, TheCloseQuestionComesOnlyForEditedUnits) {
+    shell.answers = {Answer::No};
+    start();
+    shell.shown.clear();
+    EXPECT_TRUE(app->closeRequested());  // nothing edited: no question
+    EXPECT_TRUE(shell.shown.empty());
+
+    made[1]->edited = true;
+    struct Case {
+        Answer answer;
+        bool closes;
+        std::size_t saveDialogs;
+    };
+    // Yes saves (here the save dialog is cancelled) and closes all the same.
+    for (const Case& c : {Case{Answer::Cancel, false, 0}, Case{Answer::No, true, 0}, Case{Answer::Yes, true, 1}}) {
+        shell.shown.clear();
+        shell.fileDialogs.clear();
+        shell.answers = {c.answer};
+        EXPECT_EQ(app->closeRequested(), c.closes);
+        ASSERT_EQ(shell.shown.size(), 1u);
+        EXPECT_EQ(shell.shown[0].text, "Do you want to save your settings before quiting ?");
+        EXPECT_EQ(shell.shown[0].caption, "Quadrel Control");
+        EXPECT_EQ(shell.shown[0].buttons, units::Buttons::YesNoCancel);
+        EXPECT_EQ(shell.fileDialogs.size(), c.saveDialogs);
+    }
+}
+
+TEST_F(AppFixture, ASaveThatFailsWhenQuittingKeepsTheProgramOpen) {
+    shell.answers = {Answer::No};
+    start();
+    made[0]->edited = true;
+    shell.shown.clear();
+    shell.answers = {Answer::Yes};
+    shell.fileChoices = {units::FileChoice{true, folder.path() + "/no/such/folder/all.vrp", false}};
+    EXPECT_FALSE(app->closeRequested());
+    ASSERT_EQ(shell.captions(), (std::vector<std::string>{"Quadrel Control", "Quadrel Control"}));
+    EXPECT_EQ(shell.shown[1].icon, units::Icon::Warning);
+    EXPECT_NE(shell.shown[1].text.find("could not be saved"), std::string::npos);
+    // Saved where it can be: closes.
+    shell.answers = {Answer::Yes};
+    shell.fileChoices = {units::FileChoice{true, folder.path() + "/all.vrp", false}};
+    EXPECT_TRUE(app->closeRequested());
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/all.vrp"));
+}
+
+TEST_F(AppFixture, DestructionStoresRectangleAndLinkageOnceAndEndsWithZero) {
+    shell.answers = {Answer::No};
+    start();
+    (void)app->linking().assignLink(2, 5);
+    window.rect = {120, 130, 900, 800};
+    app->windowDestroyed();
+    EXPECT_EQ(window.quits, (std::vector<int>{0}));
+    EXPECT_EQ(persist::readWindowPlacement(programStore()).rect, (persist::WindowRect{120, 130, 900, 800}));
+    const auto links = persist::readLinkInfo(programStore());
+    ASSERT_TRUE(links.has_value());
+    EXPECT_EQ((*links)[5], 2);
+    EXPECT_EQ(app->activeUnits().count(), 0u);  // shut down
+    EXPECT_EQ(app->panelCount(), 0u);
+    // A second destruction stores nothing more.
+    window.rect = {1, 2, 3, 4};
+    app->windowDestroyed();
+    EXPECT_EQ(persist::readWindowPlacement(programStore()).rect.left, 120);
+}
+
+// ---- messages and commands ----
+
+TEST_F(AppFixture, WidgetNotificationsReachThePanelOfTheirTag) {
+    shell.answers = {Answer::No};
+    start();
+    log.calls.clear();
+    const int delta = -7;
+    app->dispatch({msg::kButtonPressed, 7, 9});           // unit 2, channel 1
+    app->dispatch({msg::kButtonPressed, 16, 0});          // the side panes' button: nothing
+    app->dispatch({msg::kKnobTurned, 30, (static_cast<std::int64_t>(delta) << 16) | 5});
+    app->dispatch({msg::kKnobTurned, 31, (static_cast<std::int64_t>(12) << 16) | 11});
+    app->dispatch({msg::kKnobReleased, 30, 5});
+    app->dispatch({msg::kButtonPressed, 1, 4 * 9});       // no unit 9: nothing
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"note 2 40000 id 7 tag 9 delta 0",
+                                                   "note 1 40001 id 30 tag 5 delta -7",
+                                                   "note 2 40001 id 31 tag 11 delta 12",
+                                                   "note 1 40002 id 30 tag 5 delta 0"}));
+}
+
+TEST_F(AppFixture, EmulationJobsAndTheFirmwareUpdateSayTheyAreNotAvailableYet) {
+    shell.answers = {Answer::No};
+    start();
+    shell.shown.clear();
+    for (std::uint32_t m : {msg::kRestoreAllEmulations, msg::kLoadSingleEmulation, msg::kRemoveSingleEmulation,
+                            msg::kBackupAllEmulations})
+        app->dispatch({m, 0, 0});
+    app->command(app::command::kUpdateFirmware);
+    ASSERT_EQ(shell.shown.size(), 5u);
+    for (const auto& box : shell.shown) EXPECT_EQ(box.text, app::text::kNotAvailable);
+    EXPECT_EQ(shell.shown[4].caption, "Update Firmware");
+}
+
+TEST_F(AppFixture, FirmwareAndHelpCommands) {
+    shell.answers = {Answer::No};
+    start();
+    shell.shown.clear();
+    app->command(app::command::kAbout);
+    app->command(app::command::kShowEmbeddedFirmwareVersion);
+    app->command(app::command::kShowHardwareVersions);
+    app->command(app::command::kMakerHomePage);
+    app->command(app::command::kProductHomePage);
+    app->command(app::command::kExit);
+    ASSERT_EQ(shell.shown.size(), 3u);
+    EXPECT_EQ(shell.shown[0].text.substr(0, shell.shown[0].text.find('\n')), "Orvalink Version 1.1 (build 0)");
+    EXPECT_EQ(shell.shown[1].text, "This Version of Software can upgrade the Hardware to Version: 1.1 (build 0)");
+    EXPECT_EQ(shell.shown[2].text,
+              "Quadrel Firmware Versions:\nUnit 1: Demo Unit\nUnit 2: Demo Unit\nUnit 3: Demo Unit\n");
+    EXPECT_EQ(shell.shown[2].caption, "Firmware Version");
+    EXPECT_EQ(window.pages, (std::vector<std::string>{app::kMakerHomePage, app::kProductHomePage}));
+    EXPECT_EQ(window.closeRequests, 1);
+}
+
+TEST_F(AppFixture, ShrinkingRemembersTheSizeThatExpandingRestores) {
+    shell.answers = {Answer::No};
+    start();
+    window.setGeometry({50, 50, 50 + 700, 50 + 680});  // about 1.8 units wide
+    const int wide = window.paneWidth();
+    log.calls.clear();
+    app->command(app::command::kShrinkView);
+    EXPECT_EQ(app->view(), app::kShrunkView);
+    EXPECT_EQ(window.view, app::kShrunkView);
+    EXPECT_EQ(window.paneHeight, 531);
+    EXPECT_EQ(window.maxPane, 3 * 252);
+    EXPECT_LT(window.paneWidth(), wide);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"view 0 11", "view 1 11", "view 2 11"}));
+    window.resizePane(300);  // the user narrows the shrunk window
+    app->command(app::command::kExpandView);
+    EXPECT_EQ(app->view(), app::kExpandedView);
+    EXPECT_EQ(window.paneWidth(), wide);
+    EXPECT_EQ(window.paneHeight, 630);
+    EXPECT_EQ(app->pane().width(), wide);
+}
+
+// ---- Device Setup ----
+
+TEST_F(AppFixture, DeviceSetupOkStoresTheNewOrderAndRebuildsThePanels) {
+    storeRoster({found(0), found(1)});
+    toFind = {found(0), found(1)};
+    start();
+    toFind = {found(1), found(2)};  // what the dialog's scan finds
+    window.deviceSetup = [](units::DeviceSetup& setup, const std::function<void()>&) {
+        EXPECT_EQ(setup.entries().size(), 3u);  // unit 2 was added, unchecked
+        setup.setChecked(2, true);
+        setup.move(2, 0);
+        setup.setChecked(2, false);  // unit 1, now last
+        return true;
+    };
+    made.clear();
+    app->command(app::command::kDeviceSetup);
+    EXPECT_EQ(window.deviceSetupRuns, 1);
+    ASSERT_EQ(app->activeUnits().count(), 2u);
+    EXPECT_EQ(app->activeRecord(0).address, found(2).address);
+    EXPECT_EQ(app->activeRecord(1).address, found(0).address);
+    EXPECT_EQ(made.size(), 2u);  // panels built anew
+    const auto value = programStore().read(persist::kRemoteDialogStateValue, persist::kRemoteDialogStateCapacity);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->size(), persist::kRemoteDialogStateCapacity);
+}
+
+TEST_F(AppFixture, DeviceSetupCancelChangesNothing) {
+    storeRoster({found(0), found(1)});
+    toFind = {found(0), found(1)};
+    start();
+    const auto before = programStore().read(persist::kRemoteDialogStateValue, persist::kRemoteDialogStateCapacity);
+    window.deviceSetup = [](units::DeviceSetup& setup, const std::function<void()>&) {
+        setup.move(0, 1);
+        return false;
+    };
+    made.clear();
+    app->command(app::command::kDeviceSetup);
+    EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    EXPECT_TRUE(made.empty());  // same units: nothing rebuilt
+    EXPECT_EQ(programStore().read(persist::kRemoteDialogStateValue, persist::kRemoteDialogStateCapacity), before);
+}
+
+// ---- a unit that does not answer ----
+
+TEST_F(AppFixture, AUnitThatNeverAnswersIsShownDisconnectedAndCanBeRemoved) {
+    storeRoster({found(0), found(1)});
+    toFind = {};
+    start();
+    // Neither answered when claimed: nothing connected, nothing to poll.
+    ASSERT_EQ(app->unitStatus(1), units::unit_status::kNoIdentify);
+    EXPECT_FALSE(timers.running(units::kPollTimerId));
+    app->paneResized(2 * 396);
+    // Its Remove button: the unit is gone, and so it stays at the next start.
+    app->pane().leftButtonDown(396 + 230, 272, 0, 0);
+    ASSERT_EQ(app->activeUnits().count(), 1u);
+    EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    units::Roster reread;
+    EXPECT_TRUE(persist::readRoster(programStore(), reread));
+    EXPECT_EQ(reread.persistent().active.count, 1u);
+}
+
+}  // namespace
+}  // namespace quadrel::test
