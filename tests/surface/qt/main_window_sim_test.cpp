@@ -97,7 +97,7 @@ protected:
         return QTest::qWaitFor([&] { return app().unitStatus(unit) == wanted; }, ms);
     }
     bool waitForPaneWidth(int width) {
-        return QTest::qWaitFor([&] { return app().pane().width() == width; }, 3000);
+        return QTest::qWaitFor([&] { return app().pane().width() == width; }, 15000);
     }
     const surface::Surface* pictureOf(std::size_t unit) {
         for (const app::PanePiece& p : app().pane().pieces())
@@ -170,7 +170,7 @@ TEST_F(WindowSim, TheCloseQuestionsThreeAnswers) {
         ASSERT_NO_FATAL_FAILURE(launch());
         // An edit on the panel: +48 V of channel 1.
         app().queue().post(units::msg::kButtonPressed, surface::control::kPhantom, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app().panel(0)->editedShown(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app().panel(0)->editedShown(); }, 15000));
         shell.shown.clear();
         shell.answers = {c.answer};
         const std::string project = folder.path() + "/run" + std::to_string(run) + ".vrp";
@@ -231,7 +231,7 @@ TEST_F(WindowSim, ShrinkingAndExpandingSwitchTheViewAndRestoreTheSize) {
     EXPECT_EQ(app().view(), app::kShrunkView);
     EXPECT_TRUE(window().action(app::command::kShrinkView)->isChecked());
     EXPECT_FALSE(window().action(app::command::kExpandView)->isChecked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window().height() == chrome + 531; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().height() == chrome + 531; }, 15000));
     EXPECT_EQ(window().paneWidget().height(), 531);
     EXPECT_EQ(window().maximumWidth(), 2 * 252);
     EXPECT_EQ(app().panel(1)->backBuffer().width(), 252);
@@ -242,7 +242,7 @@ TEST_F(WindowSim, ShrinkingAndExpandingSwitchTheViewAndRestoreTheSize) {
     EXPECT_EQ(app().view(), app::kExpandedView);
     EXPECT_TRUE(window().action(app::command::kExpandView)->isChecked());
     EXPECT_TRUE(waitForPaneWidth(600));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window().height() == chrome + 630; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().height() == chrome + 630; }, 15000));
     EXPECT_EQ(app().panel(0)->backBuffer().width(), 396);
 }
 

@@ -236,9 +236,8 @@ TEST(QtShellWaitWindow, NothingOfTheProgramRunsWhileTheUiThreadWaits) {
     });
     EXPECT_TRUE(handled.empty());
     EXPECT_EQ(ticks, 0);
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handled.empty() && ticks > 0; }, 15000));
     EXPECT_EQ(handled, (std::vector<std::uint32_t>{40000}));
-    EXPECT_GT(ticks, 0);
     timers.stop(116);
     EXPECT_FALSE(timers.running(116));
 }

@@ -195,7 +195,8 @@ TEST(SkinImages, StackedLedsLightTheOneTheirFrameNames) {
         if (c.firstLitFrame > 0) {
             // The all-dark frame is clearly darker than a lit one.
             int lit = 0;
-            for (const Pixel p : frameOf(c.number, c.firstLitFrame).pixels()) lit = std::max(lit, brightness(p));
+            const Surface litFrame = frameOf(c.number, c.firstLitFrame);
+            for (const Pixel p : litFrame.pixels()) lit = std::max(lit, brightness(p));
             EXPECT_LT(darkest + 150, lit);
         }
     }
@@ -208,7 +209,8 @@ TEST(SkinImages, MetersRiseFromGreenAtTheBottomToRedAtTheTop) {
         long previous = -1;
         for (int f = 0; f < 65; ++f) {
             long total = 0;
-            for (const Pixel p : frameOf(number, f).pixels()) total += brightness(p);
+            const Surface frame = frameOf(number, f);
+            for (const Pixel p : frame.pixels()) total += brightness(p);
             EXPECT_GT(total, previous) << "frame " << f << " is not brighter than the one before";
             previous = total;
         }
