@@ -89,9 +89,10 @@ Surface statusImage(const SkinImages& skin, int viewKind, ShownAs shownAs) {
             : skin.image(shrunk ? image::kGreySmallUnit : image::kBgDisconnected);
     if (!image) return {};
     if (shownAs == ShownAs::Disconnected) return *image;
-    Surface out(std::min(image->width(), panelWidth(viewKind)),
-                std::min(image->height(), panelHeight(viewKind)));
-    copy(out, 0, 0, *image);
+    // Cut to the panel's size around the middle, where the notice sits.
+    const int width = std::min(image->width(), panelWidth(viewKind));
+    Surface out(width, std::min(image->height(), panelHeight(viewKind)));
+    copy(out, 0, 0, *image, (image->width() - width) / 2, 0, width, out.height());
     return out;
 }
 

@@ -42,8 +42,8 @@ struct RenderResult {
 };
 
 // The picture for a unit that is not connected: the disconnected or reserved
-// image of the view (the shrunk reserved view is the expanded image cut to
-// the panel's size). Empty when the skin lacks it.
+// image of the view (the shrunk reserved view is the middle of the expanded
+// image, cut to the panel's size). Empty when the skin lacks it.
 Surface statusImage(const SkinImages& skin, int viewKind, ShownAs shownAs);
 
 RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request);
