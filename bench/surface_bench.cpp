@@ -20,22 +20,6 @@ namespace {
 
 using namespace quadrel;
 
-struct QuietWindow final : surface::WidgetWindow {
-    void post(std::uint32_t, std::int64_t, std::int64_t) override {}
-    void createCaret(int, int) override {}
-    void setCaretPosition(int, int) override {}
-    void showCaret() override {}
-    void hideCaret() override {}
-    void destroyCaret() override {}
-};
-
-struct NoFiles final : surface::PanelFileActions {
-    void loadChannel(int, int) override {}
-    void saveChannel(int, int) override {}
-    void loadUnit(int) override {}
-    void saveUnit(int) override {}
-};
-
 struct NoUnits final : units::LinkedUnits {
     int unitCount() const override { return 1; }
     units::ParameterImage image(int) const override { return units::ParameterImage::defaultImage(); }
@@ -65,8 +49,8 @@ struct World {
     NoUnits linkedUnits;
     units::Linking linking{linkedUnits, queue};
     surface::SkinImages skin;
-    QuietWindow window;
-    NoFiles files;
+    surface::NullWidgetWindow window;
+    surface::NoFileActions files;
     surface::PanelServices services{queue, shell, linking, files, skin};
 
     void drain() {

@@ -15,6 +15,11 @@
 #include "platform/posix_network.h"
 #include "persist/active_settings_units.h"
 #include "persist/settings_file_io.h"
+#include "persist/settings_store.h"
+#include "persist/store_values.h"
+#include "platform/user_folders.h"
+#include "units/find_all_units.h"
+#include "units/roster.h"
 #include "quadrelctl/edit_command.h"
 #include "quadrelctl/file_dump.h"
 #include "quadrelctl/image_text.h"
@@ -65,6 +70,11 @@ commands:
                                emulation file (.vrb .vrm) holds: header,
                                checksum, records or blocks decoded; exits 1
                                when the application would refuse the file
+  activate ADDRESS... [--width PIXELS]
+                               find the units and store them, in this order,
+                               as Orvalink's active units in the user's
+                               settings store (as Device Setup's OK does);
+                               --width also stores a main window that wide
   help, --help                 this text
 
 ADDRESS is a dotted IPv4 address such as 10.77.0.11.
@@ -284,6 +294,41 @@ public:
 
     void setYesNo(bool yes) { shell_.yesNo = yes; }
 
+    int activate(const std::vector<Ipv4Address>& addresses, std::optional<int> width) {
+        std::vector<units::UnitRecord> found;
+        if (Status s = units::findAllUnits(transport_, found); s != Status::Ok)
+            return failure("activate", s);
+        persist::SettingsStore store(platform::configFolder(platform::processEnvironment()));
+        store.setMakerName(persist::kMakerName);
+        store.setProgramName(persist::kProgramName);
+        units::Roster roster;
+        (void)persist::readRoster(store, roster);
+        roster.working().active = units::UnitList{};
+        (void)units::mergeFound(found, roster);
+        for (const Ipv4Address& a : addresses) {
+            const int at = roster.working().available.findByAddress(a);
+            if (at < 0) {
+                std::fprintf(stderr, "quadrelctl: activate: %s was not found\n", a.toString().c_str());
+                return 1;
+            }
+            (void)units::addToActive(static_cast<std::size_t>(at), roster);
+        }
+        roster.commit();
+        if (!persist::storeRosterAfterDeviceSetup(store, roster)) {
+            std::fprintf(stderr, "quadrelctl: activate: cannot write the settings store\n");
+            return 1;
+        }
+        if (width) {
+            const persist::WindowRect rect{0, 0, *width, 700};
+            if (!store.write(persist::kAppPositioningValue, persist::encodeWindowRect(rect))) {
+                std::fprintf(stderr, "quadrelctl: activate: cannot write the settings store\n");
+                return 1;
+            }
+        }
+        std::printf("%zu units stored as active\n", addresses.size());
+        return 0;
+    }
+
     int identify(Ipv4Address address, int channel) {
         link::UnitLink unit;
         if (Status s = unit.open(transport_, address); s != Status::Ok) return failure("open", s);
@@ -365,6 +410,23 @@ int run(const std::vector<std::string>& args) {
             return usage(std::string(channel == 0 ? "a unit" : "a channel") + " file ends in " + wanted);
         return command == "save" ? client.save(*a, static_cast<int>(channel), path)
                                  : client.load(*a, static_cast<int>(channel), path);
+    }
+    if (command == "activate") {
+        std::vector<Ipv4Address> addresses;
+        std::optional<int> width;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--width") {
+                if (i + 1 == args.size()) return usage("--width needs PIXELS");
+                width = std::atoi(args[++i].c_str());
+                if (*width <= 0) return usage("--width needs PIXELS above 0");
+            } else if (auto a = address(i)) {
+                addresses.push_back(*a);
+            } else {
+                return usage("not an address: " + args[i]);
+            }
+        }
+        if (addresses.empty()) return usage("activate needs at least one ADDRESS");
+        return client.activate(addresses, width);
     }
     if (command == "dump") {
         if (args.size() != 2) return usage("dump needs FILE");

@@ -16,7 +16,7 @@ seconds=${2:-30}
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
   scripts/install-deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target orvalink quadrel-sim >/dev/null
+  cmake --build "$build" --target orvalink quadrel-sim quadrelctl >/dev/null
   exec scripts/isolated "$0" "$units" "$seconds"
 fi
 
@@ -35,7 +35,11 @@ for _ in $(seq 50); do [ -S /tmp/.X11-unix/X79 ] && break; sleep 0.1; done
 export DISPLAY=:79 QT_QPA_PLATFORM=xcb
 
 args=()
-for ((i = 0; i < units; i++)); do args+=(--unit "10.77.0.$((11 + i))"); done
+addresses=()
+for ((i = 0; i < units; i++)); do
+  addresses+=("10.77.0.$((11 + i))")
+  args+=(--unit "10.77.0.$((11 + i))")
+done
 "$build/sim/quadrel-sim" "${args[@]}" >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.3
@@ -44,26 +48,7 @@ sleep 0.3
 # window as wide as all of them.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-store=$XDG_CONFIG_HOME/Quarnel/Orvalink/RemoteUnits
-mkdir -p "$store"
-python3 - "$units" "$store" <<'EOF'
-import struct, sys
-units, store = int(sys.argv[1]), sys.argv[2]
-def record(i):
-    r = bytearray(128)
-    r[0:4] = bytes([10, 77, 0, 11 + i])
-    struct.pack_into('<I', r, 64, 100)
-    r[68:68 + 12] = ('QUADREL %d' % (i + 1)).ljust(12).encode()
-    struct.pack_into('<I', r, 84, 0x51AD0000 | (11 + i))
-    return bytes(r)
-def unit_list():
-    body = b''.join(record(i) for i in range(units)) + bytes(128 * (128 - units))
-    return body + struct.pack('<I', units)
-block = bytes(28) + unit_list() + unit_list()
-assert len(block) == 32804
-open(store + '/RemoteDialogState', 'wb').write(block)
-open(store + '/AppPositioning', 'wb').write(struct.pack('<4i', 0, 0, int(__import__('os').environ.get('IDLE_WIDTH', 396 * units)), 700))
-EOF
+"$build/quadrelctl/quadrelctl" activate "${addresses[@]}" --width "${IDLE_WIDTH:-$((396 * units))}" >/dev/null
 
 "$build/surface/qt/orvalink" >"$work/orvalink.log" 2>&1 &
 app=$!

@@ -1,5 +1,7 @@
 #include "units/parameter_image.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <span>
 
@@ -59,6 +61,19 @@ std::string digitalSourceName(std::uint32_t source) {
     if (source == 16) return "AES LEFT";
     if (source == 17) return "AES RIGHT";
     return "?";
+}
+
+bool wordsDiffer(const ParameterImage& a, const ParameterImage& b, std::size_t first,
+                 std::size_t count) {
+    return !std::equal(a.words.begin() + static_cast<std::ptrdiff_t>(first),
+                       a.words.begin() + static_cast<std::ptrdiff_t>(first + count),
+                       b.words.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+void copyWords(const ParameterImage& from, ParameterImage& to, std::size_t first,
+               std::size_t count) {
+    std::copy_n(from.words.begin() + static_cast<std::ptrdiff_t>(first), count,
+                to.words.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 std::string gainLabel(std::uint32_t channelWord) {

@@ -119,6 +119,14 @@ struct ParameterImage {
     static ParameterImage defaultImage();
 };
 
+// Whether words [first, first + count) of two images differ; copying them
+// from one image to the other (the views' shown images follow the current
+// one this way).
+bool wordsDiffer(const ParameterImage& a, const ParameterImage& b, std::size_t first,
+                 std::size_t count);
+void copyWords(const ParameterImage& from, ParameterImage& to, std::size_t first,
+               std::size_t count);
+
 // Clock labels of the unit word ("INTERNAL", "Word", "ADAT", "AES",
 // "Ethernet", "Word75", "MAX") and digital source names ("ETHER 1" ...).
 std::string clockLabel(std::uint32_t unitWord);

@@ -13,24 +13,6 @@ constexpr std::size_t kUnitInfoWords = 14;
 constexpr std::size_t kUnitInfoNameWord = 5;
 constexpr std::size_t kUnitInfoNameLength = 15;
 
-bool wordsDiffer(const ParameterImage& a, const ParameterImage& b, std::size_t first,
-                 std::size_t count) {
-    return !std::equal(a.words.begin() + static_cast<std::ptrdiff_t>(first),
-                       a.words.begin() + static_cast<std::ptrdiff_t>(first + count),
-                       b.words.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-void copyWords(const ParameterImage& from, ParameterImage& to, std::size_t first,
-               std::size_t count) {
-    std::copy_n(from.words.begin() + static_cast<std::ptrdiff_t>(first), count,
-                to.words.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 link::Status UnitController::pollUnit() {
@@ -56,9 +38,7 @@ link::Status UnitController::pollUnit() {
             const std::string name =
                 link::unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
                            kUnitInfoNameLength);
-            // The record holds the name blank-padded as Identify gives it; the
-            // unit information ends it with a zero instead.
-            if (withoutTrailingBlanks(name) != withoutTrailingBlanks(record_.nameText()))
+            if (!sameUnitName(name, record_.nameText()))
                 renameFromUnitLocked(name);
         }
         if (!link_) return link::Status::ChannelNoResources;

@@ -6,6 +6,14 @@
 
 namespace quadrel::units {
 
+bool sameUnitName(std::string_view a, std::string_view b) {
+    auto trimmed = [](std::string_view s) {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+        return s;
+    };
+    return trimmed(a) == trimmed(b);
+}
+
 std::string UnitRecord::nameText() const {
     std::string text;
     for (std::size_t i = 0; i < kUnitNameLength && name[i] != '\0'; ++i) text.push_back(name[i]);

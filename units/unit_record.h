@@ -49,4 +49,9 @@ struct UnitRecord {
     bool operator==(const UnitRecord&) const = default;
 };
 
+// Whether two unit names are the same name: Identify pads a name with
+// blanks, the unit information ends it with a zero, so trailing blanks and
+// zeros do not count.
+bool sameUnitName(std::string_view a, std::string_view b);
+
 }  // namespace quadrel::units

@@ -24,6 +24,15 @@ public:
     virtual void saveUnit(int unit) = 0;
 };
 
+// For panels drawn only for their pictures: the menus' file commands do nothing.
+class NoFileActions final : public PanelFileActions {
+public:
+    void loadChannel(int, int) override {}
+    void saveChannel(int, int) override {}
+    void loadUnit(int) override {}
+    void saveUnit(int) override {}
+};
+
 struct PanelServices {
     units::MessageQueue& queue;
     units::Shell& shell;

@@ -32,18 +32,6 @@ constexpr std::int64_t kAnnounceCodes[] = {0,
                                            units::event::kClip,
                                            units::event::kSessionSaverIndicator};
 
-bool wordsDiffer(const ParameterImage& a, const ParameterImage& b, std::size_t first,
-                 std::size_t count) {
-    return !std::equal(a.words.begin() + static_cast<std::ptrdiff_t>(first),
-                       a.words.begin() + static_cast<std::ptrdiff_t>(first + count),
-                       b.words.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
 std::string first12(std::string_view text) { return std::string(text.substr(0, 12)); }
 
 }  // namespace
@@ -100,6 +88,7 @@ void UnitPanel::refresh(bool force) {
     const ParameterImage image = controller_.current();
     ParameterImage& panelShown = controller_.panelShown();
     ParameterImage& stripShown = controller_.stripShown();
+    using units::wordsDiffer;
     if (force || wordsDiffer(image, panelShown, units::word::kUnit, 1) ||
         wordsDiffer(image, panelShown, units::word::kUnitText, 3))
         master_->showState(image);
@@ -212,7 +201,7 @@ void UnitPanel::commitBox(CSTextBox& box, int channel) {
             name.resize(units::kUnitNameLength, ' ');
             const bool connected = controller_.status() == units::unit_status::kAvailable &&
                                    controller_.hasLink();
-            if (withoutTrailingBlanks(name) != withoutTrailingBlanks(controller_.record().nameText()) &&
+            if (!units::sameUnitName(name, controller_.record().nameText()) &&
                 connected) {
                 (void)controller_.changeUnitName(name);
                 lightEdited();

@@ -21,25 +21,6 @@ namespace quadrel::surface {
 
 namespace {
 
-// The panel draws into its own buffer; nobody needs its notifications here.
-class QuietWindow final : public WidgetWindow {
-public:
-    void post(std::uint32_t, std::int64_t, std::int64_t) override {}
-    void createCaret(int, int) override {}
-    void setCaretPosition(int, int) override {}
-    void showCaret() override {}
-    void hideCaret() override {}
-    void destroyCaret() override {}
-};
-
-class NoFiles final : public PanelFileActions {
-public:
-    void loadChannel(int, int) override {}
-    void saveChannel(int, int) override {}
-    void loadUnit(int) override {}
-    void saveUnit(int) override {}
-};
-
 // One unit wired the way the application wires it: a placeholder unit (no
 // network at all) or the live unit at an address.
 struct Session {
@@ -156,8 +137,8 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
             session->linking.onLinkAssigned(c, request.links[static_cast<std::size_t>(c)]);
     session->handleLinkMessages();
 
-    QuietWindow window;
-    NoFiles files;
+    NullWidgetWindow window;
+    NoFileActions files;
     PanelServices services{session->queue, session->shell, session->linking, files, skin};
     UnitPanel panel(services, window, *controller, 0, request.viewKind);
     controller->attachViews(&panel);

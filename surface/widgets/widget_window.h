@@ -22,6 +22,18 @@ public:
     virtual void destroyCaret() = 0;
 };
 
+// A window nobody looks at: drops notifications and has no caret (panels
+// drawn only for their pictures).
+class NullWidgetWindow final : public WidgetWindow {
+public:
+    void post(std::uint32_t, std::int64_t, std::int64_t) override {}
+    void createCaret(int, int) override {}
+    void setCaretPosition(int, int) override {}
+    void showCaret() override {}
+    void hideCaret() override {}
+    void destroyCaret() override {}
+};
+
 // The notifications widgets post (private messages of the main window).
 namespace widget_msg {
 // first: control id, second: control tag. Buttons and click-only text boxes.
