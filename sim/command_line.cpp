@@ -1,9 +1,11 @@
 #include "sim/command_line.h"
 
 #include "sim/control.h"
-#include "sim/number_text.h"
+#include "platform/number_text.h"
 
 namespace quadrel::sim {
+
+using platform::parseNumber;
 
 std::string helpText() {
     std::string text =

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "link/protocol.h"
-#include "sim/number_text.h"
+#include "platform/number_text.h"
 
 namespace quadrel::sim {
+
+using platform::parseNumber;
 
 namespace {
 

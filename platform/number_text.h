@@ -1,12 +1,13 @@
-// Numbers as users type them on the command line and the control channel:
-// decimal, or hexadecimal with a 0x prefix; the whole text must be the number.
+// Numbers as users type them on command lines and control channels: decimal,
+// or hexadecimal with a 0x prefix; the whole text must be the number, so
+// "12abc", " 12", "" and a value outside T's range are all refused.
 #pragma once
 
 #include <charconv>
 #include <optional>
 #include <string_view>
 
-namespace quadrel::sim {
+namespace quadrel::platform {
 
 template <class T>
 std::optional<T> parseNumber(std::string_view text) {
@@ -21,4 +22,4 @@ std::optional<T> parseNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace quadrel::sim
+}  // namespace quadrel::platform
