@@ -1,8 +1,8 @@
 // quadrelctl: a command-line client for Quadrel units over the unit link.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "link/udp_transport.h"
 #include "link/unit_link.h"
 #include "platform/micro_clock.h"
+#include "platform/number_text.h"
 #include "platform/posix_network.h"
 #include "persist/active_settings_units.h"
 #include "persist/settings_file_io.h"
@@ -32,57 +33,6 @@ namespace {
 using link::Status;
 using platform::Ipv4Address;
 
-constexpr const char* kHelp = R"(usage: quadrelctl COMMAND [ARGUMENTS]
-
-Talks to Quadrel units on the local network (UDP port 6060).
-
-commands:
-  scan                         find units by broadcast and probe each one;
-                               prints address, identifier, name and status
-                               (available, reserved, not responding)
-  show ADDRESS                 firmware version, name, the parameter block
-                               decoded, and the unit's emulation models
-  get ADDRESS [WORD]           parameter words (0-63) in hexadecimal
-  set ADDRESS WORD VALUE       write one parameter word; VALUE is decimal or
-                               0x-prefixed hexadecimal
-  identify ADDRESS CHANNEL     flash the front-panel indicators of channel 1-4
-  watch ADDRESS [TICKS]        poll the unit every 100 ms as the application
-                               does and print its meters, clip (CLIP while
-                               reported, clip when held), session-saver (SS)
-                               and clock-lock indicators; TICKS polls, or
-                               until interrupted
-  edit ADDRESS TARGET SETTING VALUE
-                               change a setting by name through the
-                               application's edit rules and push it to the
-                               unit; TARGET is a channel 1-4 or 'unit':
-%s  save ADDRESS FILE.vru         save the unit's settings to a unit file
-  save ADDRESS CHANNEL FILE.vrc
-                               save one channel's settings (channel 1-4)
-  load ADDRESS FILE.vru [--yes|--no]
-  load ADDRESS CHANNEL FILE.vrc [--yes|--no]
-                               load a unit or channel file into the unit (a
-                               channel file into channel 1-4), as the
-                               application does: when the file has +48 V on,
-                               the question whether to take it is answered
-                               by --yes or --no, else asked at the terminal
-                               (No when nobody is there)
-  dump FILE                    what a settings file (.vrp .vru .vrc) or an
-                               emulation file (.vrb .vrm) holds: header,
-                               checksum, records or blocks decoded; exits 1
-                               when the application would refuse the file
-  activate ADDRESS... [--width PIXELS]
-                               find the units and store them, in this order,
-                               as Orvalink's active units in the user's
-                               settings store (as Device Setup's OK does);
-                               --width also stores a main window that wide
-  help, --help                 this text
-
-ADDRESS is a dotted IPv4 address such as 10.77.0.11.
-
-A failure prints the unit link's status text on standard error and exits 1;
-a usage error exits 2.
-)";
-
 int usage(const std::string& message) {
     std::fprintf(stderr, "quadrelctl: %s\n(see quadrelctl --help)\n", message.c_str());
     return 2;
@@ -92,21 +42,6 @@ int failure(const std::string& what, Status s) {
     std::fprintf(stderr, "quadrelctl: %s: %s (status %u)\n", what.c_str(),
                  std::string(link::statusText(s)).c_str(), link::code(s));
     return 1;
-}
-
-bool parseNumber(std::string_view text, std::uint32_t& out) {
-    if (text.empty()) return false;
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    char* end = nullptr;
-    const std::string s(text);
-    const unsigned long long v = std::strtoull(s.c_str(), &end, base);
-    if (end != s.c_str() + s.size() || v > 0xFFFFFFFFull || s[0] == '-') return false;
-    out = static_cast<std::uint32_t>(v);
-    return true;
 }
 
 std::string trimRight(std::string s) {
@@ -345,106 +280,294 @@ private:
     ConsoleShell shell_;
 };
 
+// The command language: one table gives each command's name, its usage
+// lines (one per form, each starting with the name), the help shown beside
+// them and the handler, so --help, dispatch and usage errors all come from it.
+
+struct Command;
+
+// One invocation: the arguments after the command's name, and the client,
+// made on first use (a usage error never touches the network).
+class Call {
+public:
+    Call(const Command& command, std::vector<std::string> arguments)
+        : args(std::move(arguments)), command_(command) {}
+
+    const std::vector<std::string> args;
+
+    Client& client() {
+        if (!client_) client_ = std::make_unique<Client>();
+        return *client_;
+    }
+    std::optional<Ipv4Address> address(std::size_t i) const {
+        return i < args.size() ? Ipv4Address::parse(args[i]) : std::nullopt;
+    }
+    // Wrong arguments: the command's usage lines, exit status 2.
+    int wrongUsage() const;
+
+private:
+    const Command& command_;
+    std::unique_ptr<Client> client_;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;  // one line per form
+    std::string_view help;   // lines, shown beside or below the usage
+    int (*handler)(Call&);
+    const char* const* details = nullptr;  // a preformatted block shown after the help
+};
+
+int wrongUsageFor(const Command& command);
+int Call::wrongUsage() const { return wrongUsageFor(command_); }
+
+// A channel 1-4 as typed, or nullopt.
+std::optional<int> parseChannel(const std::string& text) {
+    const auto channel = platform::parseNumber<int>(text);
+    if (!channel || *channel < 1 || *channel > 4) return std::nullopt;
+    return channel;
+}
+
+// A parameter word index 0-63 as typed, or nullopt.
+std::optional<std::uint32_t> parseWord(const std::string& text) {
+    const auto word = platform::parseNumber<std::uint32_t>(text);
+    if (!word || *word > 63) return std::nullopt;
+    return word;
+}
+
+int scanCommand(Call& call) {
+    if (!call.args.empty()) return call.wrongUsage();
+    return call.client().scan();
+}
+
+int showCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() != 1) return call.wrongUsage();
+    return call.client().show(*a);
+}
+
+int getCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() > 2) return call.wrongUsage();
+    if (call.args.size() == 1) return call.client().get(*a, -1);
+    const auto word = parseWord(call.args[1]);
+    if (!word) return usage("WORD must be 0 to 63");
+    return call.client().get(*a, static_cast<int>(*word));
+}
+
+int setCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() != 3) return call.wrongUsage();
+    const auto word = parseWord(call.args[1]);
+    if (!word) return usage("WORD must be 0 to 63");
+    const auto value = platform::parseNumber<std::uint32_t>(call.args[2]);
+    if (!value) return usage("VALUE must be a 32-bit number");
+    return call.client().set(*a, *word, *value);
+}
+
+int identifyCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() != 2) return call.wrongUsage();
+    const auto channel = parseChannel(call.args[1]);
+    if (!channel) return usage("CHANNEL must be 1 to 4");
+    return call.client().identify(*a, *channel);
+}
+
+int watchCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() > 2) return call.wrongUsage();
+    if (call.args.size() == 1) return call.client().watch(*a, -1);
+    const auto ticks = platform::parseNumber<std::uint32_t>(call.args[1]);
+    if (!ticks) return usage("TICKS must be a number");
+    return call.client().watch(*a, static_cast<long>(*ticks));
+}
+
+int editCommand(Call& call) {
+    const auto a = call.address(0);
+    if (!a || call.args.size() < 3) return call.wrongUsage();
+    return call.client().edit(*a, std::vector<std::string>(call.args.begin() + 1, call.args.end()));
+}
+
+// save and load: ADDRESS [CHANNEL] FILE, and for load --yes or --no anywhere.
+int fileCommand(Call& call, bool load) {
+    std::vector<std::string> rest;
+    std::optional<bool> yesNo;
+    for (const std::string& arg : call.args) {
+        if (arg == "--yes" || arg == "--no") {
+            if (!load) return usage("--yes and --no belong to load");
+            yesNo = arg == "--yes";
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    const auto a = rest.empty() ? std::nullopt : Ipv4Address::parse(rest[0]);
+    if (!a || rest.size() < 2 || rest.size() > 3) return call.wrongUsage();
+    int channel = 0;
+    if (rest.size() == 3) {
+        const auto c = parseChannel(rest[1]);
+        if (!c) return usage("CHANNEL must be 1 to 4");
+        channel = *c;
+    }
+    const std::string& path = rest.back();
+    const std::string wanted = channel == 0 ? ".vru" : ".vrc";
+    if (path.size() <= wanted.size() || path.compare(path.size() - 4, 4, wanted) != 0)
+        return usage(std::string(channel == 0 ? "a unit" : "a channel") + " file ends in " + wanted);
+    Client& client = call.client();
+    if (yesNo) client.setYesNo(*yesNo);
+    return load ? client.load(*a, channel, path) : client.save(*a, channel, path);
+}
+
+int saveCommand(Call& call) { return fileCommand(call, false); }
+int loadCommand(Call& call) { return fileCommand(call, true); }
+
+int dumpCommand(Call& call) {
+    if (call.args.size() != 1) return call.wrongUsage();
+    return dumpFile(call.args[0]);
+}
+
+int activateCommand(Call& call) {
+    std::vector<Ipv4Address> addresses;
+    std::optional<int> width;
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        if (call.args[i] == "--width") {
+            if (i + 1 == call.args.size()) return usage("--width needs PIXELS");
+            width = platform::parseNumber<int>(call.args[++i]);
+            if (!width || *width <= 0) return usage("--width needs PIXELS above 0");
+        } else if (auto a = call.address(i)) {
+            addresses.push_back(*a);
+        } else {
+            return usage("not an address: " + call.args[i]);
+        }
+    }
+    if (addresses.empty()) return call.wrongUsage();
+    return call.client().activate(addresses, width);
+}
+
+int helpCommand(Call& call);
+
+constexpr std::array kCommands = {
+    Command{"scan", "scan",
+            "find units by broadcast and probe each one;\n"
+            "prints address, identifier, name and status\n"
+            "(available, reserved, not responding)",
+            scanCommand},
+    Command{"show", "show ADDRESS",
+            "firmware version, name, the parameter block\n"
+            "decoded, and the unit's emulation models",
+            showCommand},
+    Command{"get", "get ADDRESS [WORD]", "parameter words (0-63) in hexadecimal", getCommand},
+    Command{"set", "set ADDRESS WORD VALUE",
+            "write one parameter word; VALUE is decimal or\n"
+            "0x-prefixed hexadecimal",
+            setCommand},
+    Command{"identify", "identify ADDRESS CHANNEL",
+            "flash the front-panel indicators of channel 1-4", identifyCommand},
+    Command{"watch", "watch ADDRESS [TICKS]",
+            "poll the unit every 100 ms as the application\n"
+            "does and print its meters, clip (CLIP while\n"
+            "reported, clip when held), session-saver (SS)\n"
+            "and clock-lock indicators; TICKS polls, or\n"
+            "until interrupted",
+            watchCommand},
+    Command{"edit", "edit ADDRESS TARGET SETTING [VALUE]",
+            "change a setting by name through the\n"
+            "application's edit rules and push it to the\n"
+            "unit; TARGET is a channel 1-4 or 'unit':",
+            editCommand, &kEditHelp},
+    Command{"save", "save ADDRESS FILE.vru\nsave ADDRESS CHANNEL FILE.vrc",
+            "save the unit's settings to a unit file, or\n"
+            "one channel's settings (channel 1-4) to a\n"
+            "channel file",
+            saveCommand},
+    Command{"load", "load ADDRESS FILE.vru [--yes|--no]\nload ADDRESS CHANNEL FILE.vrc [--yes|--no]",
+            "load a unit or channel file into the unit (a\n"
+            "channel file into channel 1-4), as the\n"
+            "application does: when the file has +48 V on,\n"
+            "the question whether to take it is answered\n"
+            "by --yes or --no, else asked at the terminal\n"
+            "(No when nobody is there)",
+            loadCommand},
+    Command{"dump", "dump FILE",
+            "what a settings file (.vrp .vru .vrc) or an\n"
+            "emulation file (.vrb .vrm) holds: header,\n"
+            "checksum, records or blocks decoded; exits 1\n"
+            "when the application would refuse the file",
+            dumpCommand},
+    Command{"activate", "activate ADDRESS... [--width PIXELS]",
+            "find the units and store them, in this order,\n"
+            "as Orvalink's active units in the user's\n"
+            "settings store (as Device Setup's OK does);\n"
+            "--width also stores a main window that wide",
+            activateCommand},
+    Command{"help", "help, --help", "this text", helpCommand},
+};
+
+// Splits text into lines (no line end kept; no empty last line).
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return out;
+}
+
+std::string helpText() {
+    constexpr std::size_t kHelpColumn = 31;  // where help lines start
+    std::string text =
+        "usage: quadrelctl COMMAND [ARGUMENTS]\n\n"
+        "Talks to Quadrel units on the local network (UDP port 6060).\n\n"
+        "commands:\n";
+    for (const Command& c : kCommands) {
+        const auto forms = lines(c.usage);
+        const auto help = lines(c.help);
+        std::size_t h = 0;
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            std::string line = "  " + std::string(forms[f]);
+            if (f + 1 == forms.size() && line.size() < kHelpColumn && !help.empty()) {
+                line.resize(kHelpColumn, ' ');
+                line += help[h++];
+            }
+            text += line + "\n";
+        }
+        for (; h < help.size(); ++h)
+            text += std::string(kHelpColumn, ' ') + std::string(help[h]) + "\n";
+        // The block is nested under its command, two columns further in.
+        if (c.details)
+            for (std::string_view line : lines(*c.details)) text += "  " + std::string(line) + "\n";
+    }
+    text +=
+        "\nADDRESS is a dotted IPv4 address such as 10.77.0.11.\n\n"
+        "A failure prints the unit link's status text on standard error and exits 1;\n"
+        "a usage error exits 2.\n";
+    return text;
+}
+
+int helpCommand(Call&) {
+    std::fputs(helpText().c_str(), stdout);
+    return 0;
+}
+
+int wrongUsageFor(const Command& command) {
+    std::string text;
+    for (std::string_view form : lines(command.usage))
+        text += std::string(text.empty() ? "usage: " : "       ") + "quadrelctl " +
+                std::string(form) + "\n";
+    std::fprintf(stderr, "%s(see quadrelctl --help)\n", text.c_str());
+    return 2;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) return usage("no command given");
-    const std::string& command = args[0];
-    if (command == "help" || command == "--help" || command == "-h") {
-        std::printf(kHelp, kEditHelp);
-        return 0;
+    std::string_view name = args[0];
+    if (name == "--help" || name == "-h") name = "help";
+    for (const Command& c : kCommands) {
+        if (c.name != name) continue;
+        Call call(c, std::vector<std::string>(args.begin() + 1, args.end()));
+        return c.handler(call);
     }
-    auto address = [&](std::size_t i) -> std::optional<Ipv4Address> {
-        return i < args.size() ? Ipv4Address::parse(args[i]) : std::nullopt;
-    };
-    Client client;
-    if (command == "scan") {
-        if (args.size() != 1) return usage("scan takes no arguments");
-        return client.scan();
-    }
-    if (command == "show") {
-        auto a = address(1);
-        if (!a || args.size() != 2) return usage("show needs one ADDRESS");
-        return client.show(*a);
-    }
-    if (command == "get") {
-        auto a = address(1);
-        if (!a || args.size() > 3) return usage("get needs ADDRESS [WORD]");
-        std::uint32_t word = 0;
-        if (args.size() == 3 && (!parseNumber(args[2], word) || word > 63))
-            return usage("WORD must be 0 to 63");
-        return client.get(*a, args.size() == 3 ? static_cast<int>(word) : -1);
-    }
-    if (command == "set") {
-        auto a = address(1);
-        std::uint32_t word = 0, value = 0;
-        if (!a || args.size() != 4) return usage("set needs ADDRESS WORD VALUE");
-        if (!parseNumber(args[2], word) || word > 63) return usage("WORD must be 0 to 63");
-        if (!parseNumber(args[3], value)) return usage("VALUE must be a 32-bit number");
-        return client.set(*a, word, value);
-    }
-    if (command == "identify") {
-        auto a = address(1);
-        std::uint32_t channel = 0;
-        if (!a || args.size() != 3 || !parseNumber(args[2], channel) || channel < 1 || channel > 4)
-            return usage("identify needs ADDRESS CHANNEL (1-4)");
-        return client.identify(*a, static_cast<int>(channel));
-    }
-    if (command == "save" || command == "load") {
-        std::vector<std::string> rest(args.begin() + 1, args.end());
-        for (auto it = rest.begin(); it != rest.end();) {
-            if (*it == "--yes" || *it == "--no") {
-                if (command == "save") return usage("--yes and --no belong to load");
-                client.setYesNo(*it == "--yes");
-                it = rest.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        const auto a = rest.empty() ? std::nullopt : Ipv4Address::parse(rest[0]);
-        if (!a || rest.size() < 2 || rest.size() > 3) return usage(command + " needs ADDRESS [CHANNEL] FILE");
-        std::uint32_t channel = 0;
-        if (rest.size() == 3 && (!parseNumber(rest[1], channel) || channel < 1 || channel > 4))
-            return usage("CHANNEL must be 1 to 4");
-        const std::string& path = rest.back();
-        const std::string wanted = channel == 0 ? ".vru" : ".vrc";
-        if (path.size() <= wanted.size() || path.compare(path.size() - 4, 4, wanted) != 0)
-            return usage(std::string(channel == 0 ? "a unit" : "a channel") + " file ends in " + wanted);
-        return command == "save" ? client.save(*a, static_cast<int>(channel), path)
-                                 : client.load(*a, static_cast<int>(channel), path);
-    }
-    if (command == "activate") {
-        std::vector<Ipv4Address> addresses;
-        std::optional<int> width;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--width") {
-                if (i + 1 == args.size()) return usage("--width needs PIXELS");
-                width = std::atoi(args[++i].c_str());
-                if (*width <= 0) return usage("--width needs PIXELS above 0");
-            } else if (auto a = address(i)) {
-                addresses.push_back(*a);
-            } else {
-                return usage("not an address: " + args[i]);
-            }
-        }
-        if (addresses.empty()) return usage("activate needs at least one ADDRESS");
-        return client.activate(addresses, width);
-    }
-    if (command == "dump") {
-        if (args.size() != 2) return usage("dump needs FILE");
-        return dumpFile(args[1]);
-    }
-    if (command == "watch") {
-        auto a = address(1);
-        std::uint32_t ticks = 0;
-        if (!a || args.size() > 3 || (args.size() == 3 && !parseNumber(args[2], ticks)))
-            return usage("watch needs ADDRESS [TICKS]");
-        return client.watch(*a, args.size() == 3 ? static_cast<long>(ticks) : -1);
-    }
-    if (command == "edit") {
-        auto a = address(1);
-        if (!a || args.size() < 4) return usage("edit needs ADDRESS TARGET SETTING [VALUE]");
-        return client.edit(*a, std::vector<std::string>(args.begin() + 2, args.end()));
-    }
-    return usage("unknown command '" + command + "'");
+    return usage("unknown command '" + args[0] + "'");
 }
 
 }  // namespace

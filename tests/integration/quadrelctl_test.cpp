@@ -1,8 +1,10 @@
 // quadrelctl end to end: the real program against simulated units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
+#include <vector>
 
 #include "tests/integration/sim_fixture.h"
 
@@ -176,6 +178,65 @@ TEST_F(Quadrelctl, SavesAndLoadsUnitAndChannelFiles) {
                              "Mic, gain +50dB", "+48V"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
     EXPECT_EQ(quadrelctl("load 10.77.0.11 " + channelFile).exitCode, 2);  // wrong kind
+}
+
+}  // namespace
+}  // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+// The command names --help lists: the first word of each line of the
+// commands section that starts two columns in.
+std::vector<std::string> commandsInHelp(const std::string& help) {
+    std::vector<std::string> names;
+    const std::size_t begin = help.find("commands:\n");
+    const std::size_t end = help.find("\n\n", begin);
+    std::size_t at = help.find('\n', begin) + 1;
+    while (at < end) {
+        const std::size_t eol = help.find('\n', at);
+        const std::string line = help.substr(at, eol - at);
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ') {
+            const std::string name = line.substr(2, line.find_first_of(" ,", 2) - 2);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        at = eol + 1;
+    }
+    return names;
+}
+
+TEST_F(Quadrelctl, EveryCommandInTheHelpIsKnownAndItsUsageIsTheHelpsOwn) {
+    QUADREL_REQUIRE_PRIVATE_NETWORK();
+    const CtlRun help = quadrelctl("--help");
+    ASSERT_EQ(help.exitCode, 0);
+    const std::vector<std::string> names = commandsInHelp(help.output);
+    ASSERT_GE(names.size(), 12u) << help.output;
+    ASSERT_NE(quadrelctl("bogus").output.find("unknown command"), std::string::npos);
+    for (const std::string& name : names) {
+        // Arguments wrong for every command: none of them reaches a unit.
+        const CtlRun run = quadrelctl(name + " not-an-address x x x");
+        EXPECT_EQ(run.output.find("unknown command"), std::string::npos) << name << ": " << run.output;
+        EXPECT_EQ(run.exitCode, name == "help" ? 0 : 2) << name << ": " << run.output;
+        if (name == "help") continue;
+        // Each usage form printed is a line of the help.
+        const std::string prefix = "quadrelctl " + name;
+        for (std::size_t at = run.output.find(prefix); at != std::string::npos;
+             at = run.output.find(prefix, at + 1)) {
+            const std::size_t from = at + std::string("quadrelctl ").size();
+            const std::string form = run.output.substr(from, run.output.find('\n', at) - from);
+            EXPECT_NE(help.output.find("\n  " + form), std::string::npos) << form;
+        }
+    }
+}
+
+TEST_F(Quadrelctl, NumbersWithTrailingTextAreRefused) {
+    QUADREL_REQUIRE_PRIVATE_NETWORK();
+    for (const char* args : {"get 10.77.0.11 5abc", "set 10.77.0.11 5 1x", "set 10.77.0.11 5x 1",
+                             "identify 10.77.0.11 2x", "watch 10.77.0.11 4x",
+                             "save 10.77.0.11 2x f.vrc", "activate 10.77.0.11 --width 800px"}) {
+        const CtlRun run = quadrelctl(args);
+        EXPECT_EQ(run.exitCode, 2) << args << "\n" << run.output;
+    }
 }
 
 }  // namespace
