@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -14,35 +15,6 @@ namespace quadrel::sim {
 using platform::parseNumber;
 
 namespace {
-
-constexpr std::string_view kSummary =
-    "units                                list the units\n"
-    "info UNIT                            reservation, programming mode, flags, faults\n"
-    "get UNIT [WORD]                      parameter words (hex), all or one\n"
-    "set UNIT WORD VALUE                  change a word on the front panel (marks it changed)\n"
-    "name UNIT TEXT                       rename the unit on the front panel\n"
-    "reserve UNIT [ADDRESS]               reserve it for another computer (default 10.77.0.250)\n"
-    "release UNIT                         drop its reservation\n"
-    "signal UNIT CHANNEL LEVEL|auto       meter of channel 1-4: fixed 0-127 or programme\n"
-    "clip UNIT CHANNEL                    clip channel 1-4 now (session saver reacts)\n"
-    "clock UNIT lock|unlock               external clock present or absent\n"
-    "version UNIT MAJOR.MINOR.BUILD       firmware version it reports\n"
-    "indicators UNIT                      last SetIndicators mode, pattern and count\n"
-    "models UNIT                          its model catalogue\n"
-    "powercycle UNIT                      switch it off and on\n"
-    "fault UNIT                           show its faults\n"
-    "fault UNIT drop-requests SHARE       lose a share (0-1) of the requests\n"
-    "fault UNIT drop-replies SHARE        lose a share (0-1) of the replies\n"
-    "fault UNIT corrupt|complement SHARE  spoil a share of reply checksums: plainly (the\n"
-    "                                     client sees a checksum error) or as the exact\n"
-    "                                     complement (the client sees a DSP time-out)\n"
-    "fault UNIT delay MS                  answer MS milliseconds late\n"
-    "fault UNIT status OPCODE[,...] BYTE  refuse these opcodes (number, name or all) with\n"
-    "                                     status byte 4-8; 'status off' ends it\n"
-    "fault UNIT mute on|off               stop answering entirely\n"
-    "fault UNIT clear                     remove all faults\n"
-    "help                                 this list\n"
-    "UNIT is an address, a 1-based position, or 'all' for commands that report nothing.\n";
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -113,6 +85,40 @@ std::optional<std::uint8_t> parseOpcode(std::string_view text) {
     return parseNumber<std::uint8_t>(text);
 }
 
+// "MAJOR.MINOR.BUILD", each a whole number 0-255.
+std::optional<FirmwareVersion> parseVersion(std::string_view text) {
+    std::array<std::uint8_t, 3> parts{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t dot = text.find('.');
+        if ((i + 1 < parts.size()) == (dot == std::string_view::npos)) return std::nullopt;
+        const auto part = parseNumber<std::uint8_t>(text.substr(0, dot));
+        if (!part) return std::nullopt;
+        parts[i] = *part;
+        text = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    }
+    return FirmwareVersion{parts[0], parts[1], parts[2]};
+}
+
+class Interpreter;
+
+// One table per language level gives each command's name, its usage line, the
+// help shown beside it and its handler: the summary, `help`, dispatch and the
+// answer to a wrong word count all come from it.
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view help;  // lines
+    std::string (Interpreter::*handler)();
+};
+
+// What follows `fault UNIT`; the handler acts on one unit's faults.
+struct FaultKind {
+    std::string_view name;
+    std::string_view usage;  // after "fault UNIT "
+    std::string_view help;
+    std::string (Interpreter::*handler)(SimUnit&) const;
+};
+
 class Interpreter {
 public:
     Interpreter(std::vector<std::unique_ptr<SimUnit>>& units, std::string_view line)
@@ -120,25 +126,102 @@ public:
 
     std::string run();
 
+    std::string help();
+    std::string listUnits();
+    std::string info();
+    std::string get();
+    std::string set();
+    std::string name();
+    std::string reserve();
+    std::string release();
+    std::string signal();
+    std::string clip();
+    std::string clock();
+    std::string version();
+    std::string indicators();
+    std::string models();
+    std::string powercycle();
+    std::string fault();
+
+    std::string faultShare(SimUnit& u) const;
+    std::string faultDelay(SimUnit& u) const;
+    std::string faultStatus(SimUnit& u) const;
+    std::string faultMute(SimUnit& u) const;
+    std::string faultClear(SimUnit& u) const;
+
 private:
     using Action = std::function<std::string(SimUnit&)>;
 
     std::string arg(std::size_t i) const {
         return i < words_.size() ? std::string(words_[i]) : std::string();
     }
+    // True when the command has `min` to `max` words after its name.
+    bool wordCount(std::size_t min, std::size_t max) const {
+        return words_.size() >= 1 + min && words_.size() <= 1 + max;
+    }
+    // The answer to wrong words: the usage line from the table.
+    std::string wrongUsage(std::string_view usage) const {
+        return "error: usage: " + std::string(usage);
+    }
+    std::string wrongUsage() const { return wrongUsage(command_->usage); }
     // Units named by words_[1]; empty with `error_` set when none match.
     std::vector<SimUnit*> targets(bool allowAll);
     // Runs an action on one unit (or every unit for 'all' when allowed).
     std::string onUnits(bool allowAll, const Action& action);
-    std::string listUnits() const;
-    std::string info(SimUnit& u) const;
-    std::string fault(SimUnit& u) const;
-    std::string models(SimUnit& u) const;
 
     std::vector<std::unique_ptr<SimUnit>>& units_;
     std::string_view line_;
     std::vector<std::string_view> words_;
+    const Command* command_ = nullptr;
     std::string error_;
+};
+
+constexpr std::array kCommands = {
+    Command{"units", "units", "list the units", &Interpreter::listUnits},
+    Command{"info", "info UNIT", "reservation, programming mode, flags, faults", &Interpreter::info},
+    Command{"get", "get UNIT [WORD]", "parameter words (hex), all or one", &Interpreter::get},
+    Command{"set", "set UNIT WORD VALUE", "change a word on the front panel (marks it changed)",
+            &Interpreter::set},
+    Command{"name", "name UNIT TEXT", "rename the unit on the front panel", &Interpreter::name},
+    Command{"reserve", "reserve UNIT [ADDRESS]",
+            "reserve it for another computer (default 10.77.0.250)", &Interpreter::reserve},
+    Command{"release", "release UNIT", "drop its reservation", &Interpreter::release},
+    Command{"signal", "signal UNIT CHANNEL LEVEL|auto",
+            "meter of channel 1-4: fixed 0-127 or programme", &Interpreter::signal},
+    Command{"clip", "clip UNIT CHANNEL", "clip channel 1-4 now (session saver reacts)",
+            &Interpreter::clip},
+    Command{"clock", "clock UNIT lock|unlock", "external clock present or absent",
+            &Interpreter::clock},
+    Command{"version", "version UNIT MAJOR.MINOR.BUILD", "firmware version it reports",
+            &Interpreter::version},
+    Command{"indicators", "indicators UNIT", "last SetIndicators mode, pattern and count",
+            &Interpreter::indicators},
+    Command{"models", "models UNIT", "its model catalogue", &Interpreter::models},
+    Command{"powercycle", "powercycle UNIT", "switch it off and on", &Interpreter::powercycle},
+    Command{"fault", "fault UNIT", "show its faults", &Interpreter::fault},  // kinds below
+    Command{"help", "help", "this list", &Interpreter::help},
+};
+
+constexpr std::array kFaultKinds = {
+    FaultKind{"drop-requests", "drop-requests SHARE", "lose a share (0-1) of the requests",
+              &Interpreter::faultShare},
+    FaultKind{"drop-replies", "drop-replies SHARE", "lose a share (0-1) of the replies",
+              &Interpreter::faultShare},
+    FaultKind{"corrupt", "corrupt SHARE",
+              "spoil a share of reply checksums plainly (the\n"
+              "client sees a checksum error)",
+              &Interpreter::faultShare},
+    FaultKind{"complement", "complement SHARE",
+              "spoil a share of reply checksums as their exact\n"
+              "complement (the client sees a DSP time-out)",
+              &Interpreter::faultShare},
+    FaultKind{"delay", "delay MS", "answer MS milliseconds late", &Interpreter::faultDelay},
+    FaultKind{"status", "status OPCODE[,...] BYTE",
+              "refuse these opcodes (number, name or all) with\n"
+              "status byte 4-8; 'status off' ends it",
+              &Interpreter::faultStatus},
+    FaultKind{"mute", "mute on|off", "stop answering entirely", &Interpreter::faultMute},
+    FaultKind{"clear", "clear", "remove all faults", &Interpreter::faultClear},
 };
 
 std::vector<SimUnit*> Interpreter::targets(bool allowAll) {
@@ -147,8 +230,8 @@ std::vector<SimUnit*> Interpreter::targets(bool allowAll) {
         error_ = "error: missing unit";
         return out;
     }
-    const std::string_view name = words_[1];
-    if (name == "all") {
+    const std::string_view unit = words_[1];
+    if (unit == "all") {
         if (!allowAll) {
             error_ = "error: name one unit";
             return out;
@@ -156,13 +239,13 @@ std::vector<SimUnit*> Interpreter::targets(bool allowAll) {
         for (auto& u : units_) out.push_back(u.get());
         return out;
     }
-    if (auto a = Ipv4Address::parse(name)) {
+    if (auto a = Ipv4Address::parse(unit)) {
         for (auto& u : units_)
             if (u->address() == *a) out.push_back(u.get());
-    } else if (auto i = parseNumber<std::size_t>(name); i && *i >= 1 && *i <= units_.size()) {
+    } else if (auto i = parseNumber<std::size_t>(unit); i && *i >= 1 && *i <= units_.size()) {
         out.push_back(units_[*i - 1].get());
     }
-    if (out.empty()) error_ = "error: no unit " + std::string(name);
+    if (out.empty()) error_ = "error: no unit " + std::string(unit);
     return out;
 }
 
@@ -177,7 +260,14 @@ std::string Interpreter::onUnits(bool allowAll, const Action& action) {
     return list.size() == 1 ? last : "ok " + std::to_string(list.size()) + " units";
 }
 
-std::string Interpreter::listUnits() const {
+std::string Interpreter::help() {
+    std::string out = "ok commands:";
+    for (const Command& c : kCommands) out += " " + std::string(c.name);
+    return out;
+}
+
+std::string Interpreter::listUnits() {
+    if (!wordCount(0, 0)) return wrongUsage();
     std::string out = "ok " + std::to_string(units_.size()) + " units";
     for (std::size_t i = 0; i < units_.size(); ++i) {
         const SimUnit& u = *units_[i];
@@ -187,212 +277,274 @@ std::string Interpreter::listUnits() const {
     return out;
 }
 
-std::string Interpreter::info(SimUnit& u) const {
-    const FirmwareVersion v = u.version();
-    char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%06X", u.changeMask());
-    return "ok address=" + u.address().toString() + " name=\"" + u.name() +
-           "\" id=" + hex32(u.identifier()) + " reserved-by=" + addressOrNone(u.reservedBy()) +
-           " program-mode=" + addressOrNone(u.programModeBy()) + " version=" +
-           std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-           std::to_string(v.build) + " change-mask=" + mask +
-           " unit-info-changed=" + (u.unitInfoChanged() ? "yes" : "no") +
-           " clock=" + (u.externalClockPresent() ? "lock" : "unlock") +
-           " requests=" + std::to_string(u.requestsHandled()) + " faults=" + u.faults().describe();
+std::string Interpreter::info() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(false, [](SimUnit& u) {
+        const FirmwareVersion v = u.version();
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%06X", u.changeMask());
+        return "ok address=" + u.address().toString() + " name=\"" + u.name() +
+               "\" id=" + hex32(u.identifier()) + " reserved-by=" + addressOrNone(u.reservedBy()) +
+               " program-mode=" + addressOrNone(u.programModeBy()) + " version=" +
+               std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+               std::to_string(v.build) + " change-mask=" + mask +
+               " unit-info-changed=" + (u.unitInfoChanged() ? "yes" : "no") +
+               " clock=" + (u.externalClockPresent() ? "lock" : "unlock") +
+               " requests=" + std::to_string(u.requestsHandled()) +
+               " faults=" + u.faults().describe();
+    });
 }
 
-std::string Interpreter::models(SimUnit& u) const {
-    std::string out = "ok " + std::to_string(u.catalogue().size()) + " models";
-    for (const ModelEntry& m : u.catalogue()) {
-        char avail[8];
-        std::snprintf(avail, sizeof avail, "0x%02X", m.availability);
-        out += "; " + hex32(m.id) + " \"" + m.name + "\" rates=" + avail + " \"" + m.description + "\"";
+std::string Interpreter::models() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(false, [](SimUnit& u) {
+        std::string out = "ok " + std::to_string(u.catalogue().size()) + " models";
+        for (const ModelEntry& m : u.catalogue()) {
+            char avail[8];
+            std::snprintf(avail, sizeof avail, "0x%02X", m.availability);
+            out += "; " + hex32(m.id) + " \"" + m.name + "\" rates=" + avail + " \"" +
+                   m.description + "\"";
+        }
+        return out;
+    });
+}
+
+std::string Interpreter::get() {
+    if (!wordCount(1, 2)) return wrongUsage();
+    std::optional<std::size_t> index;
+    if (words_.size() == 3) {
+        index = parseNumber<std::size_t>(words_[2]);
+        if (!index || *index >= kParameterWordCount) return "error: word index 0-63";
     }
-    return out;
+    return onUnits(false, [&](SimUnit& u) -> std::string {
+        if (index) return "ok " + hex32(u.parameters()[*index]);
+        std::string out = "ok";
+        for (std::uint32_t w : u.parameters()) out += " " + hex32(w);
+        return out;
+    });
 }
 
-std::string Interpreter::fault(SimUnit& u) const {
-    FaultSettings& f = u.faults().settings();
+std::string Interpreter::set() {
+    if (!wordCount(3, 3)) return wrongUsage();
+    const auto index = parseNumber<std::size_t>(words_[2]);
+    if (!index || *index >= kParameterWordCount) return "error: word index 0-63";
+    const auto value = parseNumber<std::uint32_t>(words_[3]);
+    if (!value) return "error: value is a 32-bit number, decimal or 0x hex";
+    return onUnits(true, [&](SimUnit& u) {
+        (void)u.setWordFromPanel(*index, *value);
+        return "ok word " + std::to_string(*index) + " = " + hex32(*value);
+    });
+}
+
+std::string Interpreter::name() {
+    if (words_.size() < 3) return wrongUsage();
+    const std::string_view text = restAfter(line_, 2);
+    if (text.size() > 15) return "error: name wants 1 to 15 characters";
+    return onUnits(false, [&](SimUnit& u) {
+        u.renameFromPanel(text);
+        return "ok name \"" + u.name() + "\"";
+    });
+}
+
+std::string Interpreter::reserve() {
+    if (!wordCount(1, 2)) return wrongUsage();
+    const std::string holderText = words_.size() > 2 ? arg(2) : std::string("10.77.0.250");
+    const auto holder = Ipv4Address::parse(holderText);
+    if (!holder) return "error: not an IPv4 address: " + holderText;
+    return onUnits(true, [&](SimUnit& u) {
+        u.reserveFor(*holder);
+        return "ok reserved by " + holder->toString();
+    });
+}
+
+std::string Interpreter::release() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(true, [](SimUnit& u) {
+        u.release();
+        return std::string("ok released");
+    });
+}
+
+std::string Interpreter::signal() {
+    if (!wordCount(3, 3)) return wrongUsage();
+    const auto channel = parseNumber<int>(words_[2]);
+    if (!channel || *channel < 1 || *channel > 4) return "error: channel 1-4";
+    const std::string level = arg(3);
+    const auto fixed = parseNumber<int>(level);
+    if (level != "auto" && (!fixed || *fixed < 0 || *fixed > 127))
+        return "error: signal wants a level 0-127 or auto";
+    return onUnits(true, [&](SimUnit& u) {
+        if (fixed)
+            u.signal().setFixed(*channel - 1, *fixed);
+        else
+            u.signal().setAuto(*channel - 1);
+        return "ok channel " + std::to_string(*channel) + " " + level;
+    });
+}
+
+std::string Interpreter::clip() {
+    if (!wordCount(2, 2)) return wrongUsage();
+    const auto channel = parseNumber<int>(words_[2]);
+    if (!channel || *channel < 1 || *channel > 4) return "error: channel 1-4";
+    return onUnits(true, [&](SimUnit& u) {
+        u.clip(*channel - 1);
+        return "ok clipped channel " + std::to_string(*channel);
+    });
+}
+
+std::string Interpreter::clock() {
+    const std::string state = arg(2);
+    if (!wordCount(2, 2) || (state != "lock" && state != "unlock")) return wrongUsage();
+    return onUnits(true, [&](SimUnit& u) {
+        u.setExternalClockPresent(state == "lock");
+        return "ok clock " + state;
+    });
+}
+
+std::string Interpreter::version() {
+    if (!wordCount(2, 2)) return wrongUsage();
+    const std::string text = arg(2);
+    const auto v = parseVersion(text);
+    if (!v) return "error: version wants MAJOR.MINOR.BUILD, each 0-255";
+    return onUnits(true, [&](SimUnit& u) {
+        u.setVersion(*v);
+        return "ok version " + text;
+    });
+}
+
+std::string Interpreter::indicators() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(false, [](SimUnit& u) {
+        const IndicatorState& s = u.indicators();
+        std::string out = "ok mode=" + std::to_string(s.mode) + " count=" +
+                          std::to_string(s.count) + " pattern=";
+        for (std::size_t i = 0; i < s.pattern.size(); ++i)
+            out += (i ? "," : "") + hex32(s.pattern[i]);
+        return out;
+    });
+}
+
+std::string Interpreter::powercycle() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(true, [](SimUnit& u) {
+        u.powerCycle();
+        return "ok power cycled, " + std::to_string(u.catalogue().size()) + " models";
+    });
+}
+
+std::string Interpreter::fault() {
+    if (words_.size() < 2) return wrongUsage();
+    if (words_.size() == 2)
+        return onUnits(false, [](SimUnit& u) { return "ok " + u.faults().describe(); });
+    const std::string_view kind = words_[2];
+    for (const FaultKind& k : kFaultKinds)
+        if (k.name == kind) return onUnits(true, [&](SimUnit& u) { return (this->*k.handler)(u); });
+    return "error: unknown fault " + std::string(kind);
+}
+
+std::string Interpreter::faultShare(SimUnit& u) const {
     const std::string kind = arg(2);
-    if (kind.empty()) return "ok " + u.faults().describe();
-    if (kind == "clear") {
-        u.faults().clear();
-        return "ok faults cleared";
-    }
-    if (kind == "drop-requests" || kind == "drop-replies" || kind == "corrupt" ||
-        kind == "complement") {
-        const auto share = parseShare(arg(3));
-        if (!share || words_.size() != 4) return "error: " + kind + " wants a share from 0 to 1";
-        (kind == "drop-requests"  ? f.dropRequests
-         : kind == "drop-replies" ? f.dropReplies
-         : kind == "corrupt"      ? f.corruptChecksum
-                                  : f.complementChecksum) = *share;
+    if (words_.size() != 4) return wrongUsage("fault UNIT " + kind + " SHARE");
+    const auto share = parseShare(words_[3]);
+    if (!share) return "error: " + kind + " wants a share from 0 to 1";
+    FaultSettings& f = u.faults().settings();
+    (kind == "drop-requests"  ? f.dropRequests
+     : kind == "drop-replies" ? f.dropReplies
+     : kind == "corrupt"      ? f.corruptChecksum
+                              : f.complementChecksum) = *share;
+    return "ok " + u.faults().describe();
+}
+
+std::string Interpreter::faultDelay(SimUnit& u) const {
+    if (words_.size() != 4) return wrongUsage("fault UNIT delay MS");
+    const auto ms = parseNumber<std::uint32_t>(words_[3]);
+    if (!ms || *ms > 600'000) return "error: delay wants milliseconds";
+    u.faults().settings().delayMillis = *ms;
+    return "ok " + u.faults().describe();
+}
+
+std::string Interpreter::faultMute(SimUnit& u) const {
+    if (words_.size() != 4 || (arg(3) != "on" && arg(3) != "off"))
+        return wrongUsage("fault UNIT mute on|off");
+    u.faults().settings().mute = arg(3) == "on";
+    return "ok " + u.faults().describe();
+}
+
+std::string Interpreter::faultClear(SimUnit& u) const {
+    if (words_.size() != 3) return wrongUsage("fault UNIT clear");
+    u.faults().clear();
+    return "ok faults cleared";
+}
+
+std::string Interpreter::faultStatus(SimUnit& u) const {
+    FaultSettings& f = u.faults().settings();
+    if (words_.size() == 4 && arg(3) == "off") {
+        f.forcedStatus = 0;
+        f.forcedOpcodes.reset();
         return "ok " + u.faults().describe();
     }
-    if (kind == "delay") {
-        const auto ms = parseNumber<std::uint32_t>(arg(3));
-        if (!ms || *ms > 600'000 || words_.size() != 4) return "error: delay wants milliseconds";
-        f.delayMillis = *ms;
-        return "ok " + u.faults().describe();
-    }
-    if (kind == "mute") {
-        if (arg(3) != "on" && arg(3) != "off") return "error: mute wants on or off";
-        f.mute = arg(3) == "on";
-        return "ok " + u.faults().describe();
-    }
-    if (kind == "status") {
-        if (arg(3) == "off" && words_.size() == 4) {
-            f.forcedStatus = 0;
-            f.forcedOpcodes.reset();
-            return "ok " + u.faults().describe();
+    if (words_.size() != 5) return wrongUsage("fault UNIT status OPCODE[,...] BYTE");
+    const auto status = parseNumber<std::uint8_t>(words_[4]);
+    if (!status || *status < 4 || *status > 8) return "error: status wants a status byte 4-8";
+    std::bitset<256> ops;
+    std::string_view list = words_[3];
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        if (item == "all") {
+            ops.set();
+        } else if (auto op = parseOpcode(item)) {
+            ops.set(*op);
+        } else {
+            return "error: unknown opcode " + std::string(item);
         }
-        const auto status = parseNumber<std::uint8_t>(arg(4));
-        if (!status || *status < 4 || *status > 8 || words_.size() != 5)
-            return "error: status wants opcodes and a status byte 4-8";
-        std::bitset<256> ops;
-        std::string_view list = words_[3];
-        while (!list.empty()) {
-            const std::size_t comma = list.find(',');
-            const std::string_view item = list.substr(0, comma);
-            if (item == "all") {
-                ops.set();
-            } else if (auto op = parseOpcode(item)) {
-                ops.set(*op);
-            } else {
-                return "error: unknown opcode " + std::string(item);
-            }
-            list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-        }
-        f.forcedStatus = *status;
-        f.forcedOpcodes = ops;
-        return "ok " + u.faults().describe();
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
-    return "error: unknown fault " + kind;
+    f.forcedStatus = *status;
+    f.forcedOpcodes = ops;
+    return "ok " + u.faults().describe();
 }
 
 std::string Interpreter::run() {
     if (words_.empty()) return "error: empty command";
-    const std::string_view cmd = words_[0];
-    if (cmd == "help") return "ok commands: units info get set name reserve release signal clip "
-                              "clock version indicators models powercycle fault help";
-    if (cmd == "units") return listUnits();
-    if (cmd == "info") return onUnits(false, [this](SimUnit& u) { return info(u); });
-    if (cmd == "models") return onUnits(false, [this](SimUnit& u) { return models(u); });
-    if (cmd == "get") {
-        return onUnits(false, [this](SimUnit& u) -> std::string {
-            if (words_.size() == 2) {
-                std::string out = "ok";
-                for (std::uint32_t w : u.parameters()) out += " " + hex32(w);
-                return out;
-            }
-            const auto index = parseNumber<std::size_t>(arg(2));
-            if (!index || *index >= kParameterWordCount || words_.size() != 3)
-                return "error: word index 0-63";
-            return "ok " + hex32(u.parameters()[*index]);
-        });
+    for (const Command& c : kCommands) {
+        if (c.name != words_[0]) continue;
+        command_ = &c;
+        return (this->*c.handler)();
     }
-    if (cmd == "set") {
-        const auto index = parseNumber<std::size_t>(arg(2));
-        const auto value = parseNumber<std::uint32_t>(arg(3));
-        if (!index || *index >= kParameterWordCount || !value || words_.size() != 4)
-            return "error: set UNIT WORD VALUE (word 0-63, value decimal or 0x hex)";
-        return onUnits(true, [&](SimUnit& u) {
-            (void)u.setWordFromPanel(*index, *value);
-            return "ok word " + std::to_string(*index) + " = " + hex32(*value);
-        });
-    }
-    if (cmd == "name") {
-        const std::string_view text = restAfter(line_, 2);
-        if (text.empty() || text.size() > 15) return "error: name wants 1 to 15 characters";
-        return onUnits(false, [&](SimUnit& u) {
-            u.renameFromPanel(text);
-            return "ok name \"" + u.name() + "\"";
-        });
-    }
-    if (cmd == "reserve") {
-        const std::string holderText = words_.size() > 2 ? arg(2) : std::string("10.77.0.250");
-        const auto holder = Ipv4Address::parse(holderText);
-        if (!holder || words_.size() > 3) return "error: reserve UNIT [ADDRESS]";
-        return onUnits(true, [&](SimUnit& u) {
-            u.reserveFor(*holder);
-            return "ok reserved by " + holder->toString();
-        });
-    }
-    if (cmd == "release") {
-        return onUnits(true, [](SimUnit& u) {
-            u.release();
-            return std::string("ok released");
-        });
-    }
-    if (cmd == "signal" || cmd == "clip") {
-        const auto channel = parseNumber<int>(arg(2));
-        if (!channel || *channel < 1 || *channel > 4) return "error: channel 1-4";
-        if (cmd == "clip") {
-            if (words_.size() != 3) return "error: clip UNIT CHANNEL";
-            return onUnits(true, [&](SimUnit& u) {
-                u.clip(*channel - 1);
-                return "ok clipped channel " + std::to_string(*channel);
-            });
-        }
-        const std::string level = arg(3);
-        const auto fixed = parseNumber<int>(level);
-        if (words_.size() != 4 || (level != "auto" && (!fixed || *fixed < 0 || *fixed > 127)))
-            return "error: signal wants a level 0-127 or auto";
-        return onUnits(true, [&](SimUnit& u) {
-            if (fixed)
-                u.signal().setFixed(*channel - 1, *fixed);
-            else
-                u.signal().setAuto(*channel - 1);
-            return "ok channel " + std::to_string(*channel) + " " + level;
-        });
-    }
-    if (cmd == "clock") {
-        const std::string state = arg(2);
-        if ((state != "lock" && state != "unlock") || words_.size() != 3)
-            return "error: clock UNIT lock|unlock";
-        return onUnits(true, [&](SimUnit& u) {
-            u.setExternalClockPresent(state == "lock");
-            return "ok clock " + state;
-        });
-    }
-    if (cmd == "version") {
-        const std::string text = arg(2);
-        unsigned major = 0, minor = 0, build = 0;
-        char tail = 0;
-        if (words_.size() != 3 ||
-            std::sscanf(text.c_str(), "%u.%u.%u%c", &major, &minor, &build, &tail) != 3 ||
-            major > 255 || minor > 255 || build > 255)
-            return "error: version UNIT MAJOR.MINOR.BUILD (each 0-255)";
-        return onUnits(true, [&](SimUnit& u) {
-            u.setVersion(FirmwareVersion{static_cast<std::uint8_t>(major),
-                                         static_cast<std::uint8_t>(minor),
-                                         static_cast<std::uint8_t>(build)});
-            return "ok version " + text;
-        });
-    }
-    if (cmd == "indicators") {
-        return onUnits(false, [](SimUnit& u) {
-            const IndicatorState& s = u.indicators();
-            std::string out = "ok mode=" + std::to_string(s.mode) + " count=" +
-                              std::to_string(s.count) + " pattern=";
-            for (std::size_t i = 0; i < s.pattern.size(); ++i)
-                out += (i ? "," : "") + hex32(s.pattern[i]);
-            return out;
-        });
-    }
-    if (cmd == "powercycle") {
-        return onUnits(true, [](SimUnit& u) {
-            u.powerCycle();
-            return "ok power cycled, " + std::to_string(u.catalogue().size()) + " models";
-        });
-    }
-    if (cmd == "fault") {
-        const bool reports = words_.size() < 3;
-        return onUnits(!reports, [this](SimUnit& u) { return fault(u); });
-    }
-    return "error: unknown command " + std::string(cmd) + " (try help)";
+    return "error: unknown command " + std::string(words_[0]) + " (try help)";
 }
 
+// The usage, then the help's lines from one column on (below the usage when
+// it reaches that column).
+void appendSummaryLine(std::string& out, std::string_view usage, std::string_view help) {
+    constexpr std::size_t kHelpColumn = 37;
+    std::string line(usage);
+    if (line.size() >= kHelpColumn) {
+        out += line + "\n";
+        line.clear();
+    }
+    do {
+        const std::size_t end = help.find('\n');
+        line.resize(kHelpColumn, ' ');
+        line += help.substr(0, end);
+        out += line + "\n";
+        line.clear();
+        help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
+    } while (!help.empty());
+}
+
+std::string makeSummary() {
+    std::string out;
+    for (const Command& c : kCommands) {
+        appendSummaryLine(out, c.usage, c.help);
+        if (c.name == "fault")
+            for (const FaultKind& k : kFaultKinds)
+                appendSummaryLine(out, "fault UNIT " + std::string(k.usage), k.help);
+    }
+    out += "UNIT is an address, a 1-based position, or 'all' for commands that report nothing.\n";
+    return out;
+}
 }  // namespace
 
 std::string executeControl(std::vector<std::unique_ptr<SimUnit>>& units, std::string_view line) {
@@ -401,6 +553,9 @@ std::string executeControl(std::vector<std::unique_ptr<SimUnit>>& units, std::st
     return Interpreter(units, line).run();
 }
 
-std::string_view controlCommandSummary() { return kSummary; }
+std::string_view controlCommandSummary() {
+    static const std::string summary = makeSummary();
+    return summary;
+}
 
 }  // namespace quadrel::sim

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "sim/control.h"
 #include "tests/sim/unit_harness.h"
@@ -78,12 +81,60 @@ TEST(SimControl, MistakesAreErrorsAndChangeNothing) {
           "signal 1 1 128", "clip 1 5", "clock 1 maybe", "version 1 1.1", "version 1 1.1.256",
           "fault 1 drop-replies 1.5", "fault 1 delay soon", "fault 1 mute maybe",
           "fault 1 status 32 9", "fault 1 status nosuch 7", "fault 1 status 32", "fault 1 jam",
-          "info 10.77.0.99"}) {
+          "info 10.77.0.99",
+          // numbers are the whole word
+          "get 1 5x", "set 1 5 12abc", "set 1 5x 1", "signal 1 2 99x", "clip 1 2x", "info 1x",
+          "version 1 1.+1.0", "version 1 -0.1.0", "version 1 1.1.0x", "fault 1 delay 150ms",
+          "fault 1 status 32 7x"}) {
         const std::string reply = u.run(line);
         EXPECT_EQ(reply.rfind("error: ", 0), 0u) << "'" << line << "' -> " << reply;
     }
     EXPECT_EQ(u.unit(0).parameters(), defaultParameters());
     EXPECT_EQ(u.unit(0).faults().describe(), "none");
+}
+
+// The summary's command names (first words) and fault kinds (third words of
+// "fault UNIT KIND" usages); a usage ends at the first two blanks.
+void summaryNames(std::vector<std::string>& commands, std::vector<std::string>& faults) {
+    std::istringstream in{std::string(controlCommandSummary())};
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] < 'a' || line[0] > 'z') continue;
+        std::istringstream words(line.substr(0, line.find("  ")));
+        std::string name, unit, kind;
+        words >> name >> unit >> kind;
+        if (std::find(commands.begin(), commands.end(), name) == commands.end())
+            commands.push_back(name);
+        if (name == "fault" && !kind.empty()) faults.push_back(kind);
+    }
+}
+
+TEST(SimControl, EveryCommandInTheSummaryIsKnownAndItsUsageIsTheSummarys) {
+    std::vector<std::string> commands, faults;
+    summaryNames(commands, faults);
+    ASSERT_GE(commands.size(), 16u);
+    ASSERT_GE(faults.size(), 8u);
+
+    Units u;
+    std::string listed = "ok commands:";
+    for (const std::string& name : commands) listed += " " + name;
+    EXPECT_EQ(u.run("help"), listed);
+
+    // Each usage answer quotes a line of the summary.
+    auto usageIsListed = [](const std::string& reply) {
+        const std::string prefix = "error: usage: ";
+        if (reply.rfind(prefix, 0) != 0) return false;
+        const std::string summary = "\n" + std::string(controlCommandSummary());
+        return summary.find("\n" + reply.substr(prefix.size())) != std::string::npos;
+    };
+    for (const std::string& name : commands) {
+        const std::string reply = u.run(name);  // no unit: usage, unless it needs none
+        EXPECT_TRUE(isOk(reply) || usageIsListed(reply)) << name << " -> " << reply;
+    }
+    for (const std::string& kind : faults) {
+        const std::string reply = u.run("fault 1 " + kind);  // no value: usage, unless it needs none
+        EXPECT_TRUE(isOk(reply) || usageIsListed(reply)) << kind << " -> " << reply;
+    }
+    EXPECT_EQ(u.run("bogus").rfind("error: unknown command", 0), 0u);
 }
 
 TEST(SimFaults, EachFaultShowsAsTheClientExpects) {
