@@ -18,12 +18,13 @@
 #include "persist/settings_store.h"
 #include "persist/store_values.h"
 #include "platform/user_folders.h"
+#include "units/edit_by_name.h"
 #include "units/find_all_units.h"
 #include "units/roster.h"
-#include "quadrelctl/edit_command.h"
+#include "units/unit_session.h"
+#include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
 #include "quadrelctl/image_text.h"
-#include "quadrelctl/unit_session.h"
 #include "quadrelctl/watch_line.h"
 
 namespace quadrel::ctl {
@@ -31,6 +32,10 @@ namespace {
 
 using link::Status;
 using platform::Ipv4Address;
+using units::applyEdit;
+using units::EditResult;
+using units::kEditHelp;
+using units::UnitSession;
 
 constexpr const char* kHelp = R"(usage: quadrelctl COMMAND [ARGUMENTS]
 
