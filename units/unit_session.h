@@ -3,7 +3,7 @@
 // version notices, the context every controller shares, the active table
 // with its poll driver, and channel linking. The application keeps one for
 // its roster; a tool opens one on a single unit and polls and pushes by hand.
-// UI thread only.
+// UI thread only, except posting to messages(), which any thread may do.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +58,6 @@ public:
     UnitSession(const UnitSession&) = delete;
     UnitSession& operator=(const UnitSession&) = delete;
 
-    const ControllerContext& context() const { return context_; }
     MessageQueue& messages() { return messages_; }
     ActiveUnits& active() { return active_; }
     const ActiveUnits& active() const { return active_; }
