@@ -8,14 +8,7 @@
 
 namespace quadrel::ctl {
 
-units::Answer ConsoleShell::ask(const units::MessageBox& box) {
-    std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-    if (box.buttons != units::Buttons::YesNo && box.buttons != units::Buttons::YesNoCancel)
-        return box.buttons == units::Buttons::Ok ? units::Answer::Ok : units::Answer::Cancel;
-    if (yesNo) {
-        std::fprintf(stderr, "(%s)\n", *yesNo ? "yes" : "no");
-        return *yesNo ? units::Answer::Yes : units::Answer::No;
-    }
+units::Answer ConsoleShell::askUnanswered(const units::MessageBox&) {
     if (!platform::standardInputIsTerminal()) {
         std::fprintf(stderr, "(no: nobody at the terminal; --yes or --no answers)\n");
         return units::Answer::No;
@@ -25,10 +18,6 @@ units::Answer ConsoleShell::ask(const units::MessageBox& box) {
     std::getline(std::cin, line);
     return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? units::Answer::Yes
                                                                 : units::Answer::No;
-}
-
-void ConsoleShell::showWaitWindow(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace quadrel::ctl

@@ -19,12 +19,13 @@
 #include "persist/settings_store.h"
 #include "persist/store_values.h"
 #include "platform/user_folders.h"
+#include "units/edit_by_name.h"
 #include "units/find_all_units.h"
 #include "units/roster.h"
-#include "quadrelctl/edit_command.h"
+#include "units/unit_session.h"
+#include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
 #include "quadrelctl/image_text.h"
-#include "quadrelctl/unit_session.h"
 #include "quadrelctl/watch_line.h"
 
 namespace quadrel::ctl {
@@ -32,6 +33,10 @@ namespace {
 
 using link::Status;
 using platform::Ipv4Address;
+using units::applyEdit;
+using units::EditResult;
+using units::kEditHelp;
+using units::UnitSession;
 
 int usage(const std::string& message) {
     std::fprintf(stderr, "quadrelctl: %s\n(see quadrelctl --help)\n", message.c_str());

@@ -45,6 +45,7 @@ public:
     void connectAll();
 
     ActiveTable& table() { return table_; }
+    const ActiveTable& table() const { return table_; }
     std::size_t count() const { return table_.count; }
     ActiveEntry& entry(std::size_t index) { return table_[index]; }
     UnitController* controller(std::size_t index);

@@ -12,25 +12,22 @@ namespace quadrel::app {
 Application::Application(AppEnvironment env)
     : env_(std::move(env)),
       pipe_(env_.pipe ? *env_.pipe : unitsOnlyPipe_),
-      context_{env_.transport,
-               env_.clock,
-               queue_,
-               env_.shell,
-               notices_,
-               [this](std::uint32_t identifier, const std::string& name) {
-                   units::renameUnit(identifier, name, roster_);
-               },
-               [this] { notAvailable(text::kUpdateFirmwareCaption); },
-               [this](int globalChannel) { return linking_ ? linking_->busOf(globalChannel) : 0; },
-               units::kUnitLinkTimeout,
-               env_.renameWait,
-               /*runSyncThread=*/true},
-      active_(std::make_unique<units::ActiveUnits>(context_, env_.timers, [this] { afterPollTick(); })),
-      linking_(std::make_unique<units::Linking>(*active_, queue_)),
-      settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(*active_)),
-      files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, *linking_, env_.shell,
-                                                      env_.fileFolder)),
-      services_{queue_, env_.shell, *linking_, *this, skin_},
+      units_({.transport = env_.transport,
+              .clock = env_.clock,
+              .shell = env_.shell,
+              .timers = &env_.timers,
+              .afterPollTick = [this] { afterPollTick(); },
+              .renameInRoster =
+                  [this](std::uint32_t identifier, const std::string& name) {
+                      units::renameUnit(identifier, name, roster_);
+                  },
+              .startFirmwareUpdate = [this] { notAvailable(text::kUpdateFirmwareCaption); },
+              .renameWait = env_.renameWait,
+              .runSyncThread = true}),
+      settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active())),
+      files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, units_.linking(),
+                                                      env_.shell, env_.fileFolder)),
+      services_{units_.messages(), env_.shell, units_.linking(), *this, skin_},
       panelFactory_(env_.panels ? env_.panels : unitPanelFactory(services_)),
       pane_(*this, env_.window) {
     pane_.setSkin(&skin_);
@@ -49,17 +46,17 @@ AppPanel* Application::panel(std::size_t index) {
 // the panels that show them must go first.
 bool Application::sameUnitsAsTable() const {
     const auto stored = roster_.persistent().active.entries();
-    if (stored.empty() || stored.size() != active_->count()) return false;
+    if (stored.empty() || stored.size() != units_.active().count()) return false;
     for (std::size_t i = 0; i < stored.size(); ++i)
-        if (stored[i].address != active_->table().entries[i].record.address) return false;
+        if (stored[i].address != units_.active().table().entries[i].record.address) return false;
     return true;
 }
 
 void Application::buildPanels() {
     destroyPanels();
-    for (std::size_t i = 0; i < active_->count(); ++i) {
-        units::UnitController* controller = active_->controller(i);
-        panelWindows_.push_back(std::make_unique<PanelWindow>(queue_, pane_, i));
+    for (std::size_t i = 0; i < units_.active().count(); ++i) {
+        units::UnitController* controller = units_.active().controller(i);
+        panelWindows_.push_back(std::make_unique<PanelWindow>(units_.messages(), pane_, i));
         panels_.push_back(controller ? panelFactory_(*controller, static_cast<int>(i), view_,
                                                      *panelWindows_.back())
                                      : nullptr);
@@ -99,7 +96,7 @@ void Application::afterPollTick() {
 
 bool Application::anyUnitEdited() {
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        const units::UnitController* c = active_->table().entries[i].controller.get();
+        const units::UnitController* c = units_.active().table().entries[i].controller.get();
         if ((panels_[i] && panels_[i]->editedShown()) || (c && c->editedIndicator())) return true;
     }
     return false;
@@ -107,36 +104,37 @@ bool Application::anyUnitEdited() {
 
 // ---- RosterHost ----
 
-std::size_t Application::activeCount() const { return active_->count(); }
+std::size_t Application::activeCount() const { return units_.active().count(); }
 
 const units::UnitRecord& Application::activeRecord(std::size_t index) const {
-    return active_->table().entries[index].record;
+    return units_.active().table().entries[index].record;
 }
 
 void Application::setActiveStatus(std::size_t index, std::uint32_t status) {
-    if (index < active_->count()) active_->entry(index).setStatus(status);
+    if (index < units_.active().count()) units_.active().entry(index).setStatus(status);
 }
 
 void Application::setActiveAddressUnknown(std::size_t index, bool unknown) {
-    if (index < active_->count()) active_->entry(index).record.addressUnknown = unknown ? 1 : 0;
+    if (index < units_.active().count())
+        units_.active().entry(index).record.addressUnknown = unknown ? 1 : 0;
 }
 
 bool Application::applyActiveList() {
     if (!sameUnitsAsTable()) destroyPanels();
-    const bool changed = active_->applyActiveList(roster_);
-    if (changed || panels_.size() != active_->count()) buildPanels();
+    const bool changed = units_.active().applyActiveList(roster_);
+    if (changed || panels_.size() != units_.active().count()) buildPanels();
     afterUnitsChanged();
     return changed;
 }
 
 void Application::reapplyLinks() {
-    showLinkLabels(linking_->reapplyLinks());
+    showLinkLabels(units_.linking().reapplyLinks());
     env_.window.repaint();
 }
 
-void Application::stopPolling() { active_->stopPolling(); }
-void Application::disconnectAll() { active_->disconnectAll(); }
-void Application::connectAll() { active_->connectAll(); }
+void Application::stopPolling() { units_.active().stopPolling(); }
+void Application::disconnectAll() { units_.active().disconnectAll(); }
+void Application::connectAll() { units_.active().connectAll(); }
 
 void Application::storeRosterAfterDeviceSetup() {
     (void)persist::storeRosterAfterDeviceSetup(env_.store, roster_);
@@ -160,10 +158,11 @@ void Application::storeRosterIfChanged() {
 
 // ---- PaneModel ----
 
-std::size_t Application::unitCount() const { return active_->count(); }
+std::size_t Application::unitCount() const { return units_.active().count(); }
 
 std::uint32_t Application::unitStatus(std::size_t index) const {
-    return index < active_->count() ? active_->table().entries[index].record.status : 0;
+    const units::ActiveUnits& active = units_.active();
+    return index < active.count() ? active.table().entries[index].record.status : 0;
 }
 
 PaneUnit* Application::unit(std::size_t index) { return panel(index); }
@@ -181,7 +180,8 @@ void Application::remove(std::size_t index) {
 }
 
 void Application::drawingDisconnected(std::size_t index) {
-    if (index < active_->count() && active_->table().entries[index].record.addressUnknown == 0)
+    const units::ActiveUnits& active = units_.active();
+    if (index < active.count() && active.table().entries[index].record.addressUnknown == 0)
         units::markAddressUnknown(index, roster_, *this);
 }
 

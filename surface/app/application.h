@@ -41,7 +41,7 @@
 #include "units/roster.h"
 #include "units/roster_host.h"
 #include "units/shell.h"
-#include "units/version_check.h"
+#include "units/unit_session.h"
 
 namespace quadrel::app {
 
@@ -105,10 +105,10 @@ public:
 
     // ---- state, for the window and for tests ----
     UnitsPane& pane() { return pane_; }
-    units::MessageQueue& queue() { return queue_; }
+    units::MessageQueue& queue() { return units_.messages(); }
     units::Roster& roster() { return roster_; }
-    units::ActiveUnits& activeUnits() { return *active_; }
-    units::Linking& linking() { return *linking_; }
+    units::ActiveUnits& activeUnits() { return units_.active(); }
+    units::Linking& linking() { return units_.linking(); }
     persist::SettingsFiles& settingsFiles() { return *files_; }
     const surface::SkinImages& skin() const { return skin_; }
     int view() const { return view_; }
@@ -163,12 +163,9 @@ private:
     AppEnvironment env_;
     UnitsOnlyPipe unitsOnlyPipe_;
     PipeService& pipe_;
-    units::MessageQueue queue_;
-    units::VersionNotices notices_;
     units::Roster roster_;
-    units::ControllerContext context_;
-    std::unique_ptr<units::ActiveUnits> active_;
-    std::unique_ptr<units::Linking> linking_;
+    // The message queue, the active units and their linking.
+    units::UnitSession units_;
     std::unique_ptr<persist::ActiveSettingsUnits> settingsUnits_;
     std::unique_ptr<persist::SettingsFiles> files_;
     surface::SkinImages skin_;

@@ -29,7 +29,7 @@ std::string format(const char* pattern, Args... args) {
 }  // namespace
 
 void Application::pumpMessages() {
-    while (std::optional<units::Message> m = queue_.take()) dispatch(*m);
+    while (std::optional<units::Message> m = units_.messages().take()) dispatch(*m);
 }
 
 void Application::dispatch(const units::Message& m) {
@@ -60,18 +60,18 @@ void Application::dispatch(const units::Message& m) {
         return;
     }
     case msg::kLinkAssigned:
-        linking_->onLinkAssigned(static_cast<int>(m.first), static_cast<int>(m.second));
+        units_.linking().onLinkAssigned(static_cast<int>(m.first), static_cast<int>(m.second));
         env_.window.repaint();
         return;
     case msg::kAbsoluteLinkChange:
         if (m.second >= 1 && m.second <= 8) {
-            linking_->onLinkChange(static_cast<int>(m.first), static_cast<int>(m.second));
+            units_.linking().onLinkChange(static_cast<int>(m.first), static_cast<int>(m.second));
             env_.window.repaint();
         }
         return;
     case msg::kRelativeLinkChange:
         if (m.second >= 9) {
-            linking_->onLinkChange(static_cast<int>(m.first), static_cast<int>(m.second));
+            units_.linking().onLinkChange(static_cast<int>(m.first), static_cast<int>(m.second));
             env_.window.repaint();
         }
         return;
@@ -87,7 +87,7 @@ void Application::dispatch(const units::Message& m) {
 }
 
 void Application::onTimer(int id) {
-    if (id == units::kPollTimerId && !shutDown_) active_->pollTick();
+    if (id == units::kPollTimerId && !shutDown_) units_.active().pollTick();
 }
 
 void Application::command(int id) {
@@ -134,11 +134,11 @@ void Application::showHardwareVersions() {
     if (roster_.persistent().active.count == 0) {
         for (int i = 1; i <= units::kPlaceholderUnits; ++i) message += format(text::kDemoUnitLine, i);
     } else {
-        for (std::size_t i = 0; i < active_->count(); ++i) {
+        for (std::size_t i = 0; i < units_.active().count(); ++i) {
             const int number = static_cast<int>(i) + 1;
             // A unit that was not connected when it was set up has no version
             // to show; it is said so rather than shown as 0.0.0.
-            if (std::optional<link::FirmwareVersion> v = active_->firmwareVersion(i))
+            if (std::optional<link::FirmwareVersion> v = units_.active().firmwareVersion(i))
                 message += format(text::kHardwareVersionLine, number, v->major, v->minor, v->build);
             else
                 message += format(text::kHardwareVersionUnknownLine, number);

@@ -53,7 +53,7 @@ bool Application::startUp() {
 
     // The linkage of the last run, if the user wants it back.
     if (std::optional<units::LinkTable> saved = persist::readLinkInfo(env_.store)) {
-        showLinkLabels(linking_->reapplyLinks(*saved, env_.shell));
+        showLinkLabels(units_.linking().reapplyLinks(*saved, env_.shell));
     }
 
     env_.shell.hideWaitWindow();
@@ -97,7 +97,7 @@ void Application::windowDestroyed() {
     if (running_ && !stored_) {
         stored_ = true;
         (void)persist::storeWindowRect(env_.store, env_.window.geometry());
-        (void)persist::storeLinkInfo(env_.store, linking_->table());
+        (void)persist::storeLinkInfo(env_.store, units_.linking().table());
     }
     shutDown();
     env_.window.quit(0);
@@ -109,10 +109,10 @@ void Application::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     running_ = false;
-    active_->stopPolling();
+    units_.active().stopPolling();
     pipe_.stop();
     destroyPanels();
-    active_->table().clear();
+    units_.active().table().clear();
     skin_ = surface::SkinImages{};
     instanceLock_.release();
     networkStarted_ = false;

@@ -7,57 +7,21 @@
 #include "persist/settings_file_io.h"
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
-#include "quadrelctl/console_shell.h"
-#include "quadrelctl/edit_command.h"
 #include "surface/panel/unit_panel.h"
 #include "surface/skin/image_ids.h"
-#include "units/active_units.h"
-#include "units/link_messages.h"
-#include "units/linking.h"
-#include "units/roster.h"
-#include "units/version_check.h"
+#include "units/edit_by_name.h"
+#include "units/unattended_shell.h"
+#include "units/unit_session.h"
 
 namespace quadrel::surface {
 
 namespace {
 
-// One unit wired the way the application wires it: a placeholder unit (no
-// network at all) or the live unit at an address.
-struct Session {
-    explicit Session(const RenderRequest& request)
-        : context{transport,
-                  platform::MicroClock::process(),
-                  queue,
-                  shell,
-                  notices,
-                  [](std::uint32_t, const std::string&) {},
-                  [] {},
-                  [this](int global) { return linking.busOf(global); },
-                  units::kUnitLinkTimeout,
-                  units::kRenameRestartWait,
-                  /*runSyncThread=*/false} {
-        shell.yesNo = false;
-        if (request.live) {
-            units::UnitRecord record;
-            record.address = *request.live;
-            (void)roster.persistent().active.append(record);
-            roster.resetWorking();
-        }
-    }
-    void handleLinkMessages() {
-        while (auto m = queue.take()) (void)units::handleLinkMessage(*m, linking);
-    }
-
-    platform::PosixNetwork network;
-    link::UdpTransport transport{network, platform::MicroClock::process()};
-    units::MessageQueue queue;
-    ctl::ConsoleShell shell;
-    units::VersionNotices notices;
-    units::ControllerContext context;
-    units::ManualTimers timers;
-    units::Roster roster;
-    units::ActiveUnits active{context, timers, nullptr};
-    units::Linking linking{active, queue};
+// The renderer's own network: started only for a live unit, before the
+// session sets the unit up.
+struct Network {
+    platform::PosixNetwork posix;
+    link::UdpTransport transport{posix, platform::MicroClock::process()};
 };
 
 }  // namespace
@@ -86,28 +50,26 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
         return result;
     }
 
-    auto session = std::make_unique<Session>(request);
-    if (request.live && !link::ok(session->transport.startNetwork())) {
+    auto network = std::make_unique<Network>();
+    if (request.live && !link::ok(network->transport.startNetwork())) {
         result.error = "cannot start the network";
         return result;
     }
-    (void)session->active.applyActiveList(session->roster);
-    session->handleLinkMessages();
-    units::UnitController* controller = session->active.controller(0);
-    if (!controller) {
-        result.error = "no unit";
-        return result;
-    }
+    units::UnattendedShell shell;
+    shell.yesNo = false;
+    // A placeholder unit (no network at all) or the live unit at an address.
+    auto session = std::make_unique<units::UnitSession>(network->transport, request.live, shell);
+    units::UnitController* controller = &session->controller();
     if (request.live && controller->status() != units::unit_status::kAvailable) {
         result.error = "the unit did not answer (status " + std::to_string(controller->status()) + ")";
         return result;
     }
     if (!request.live) controller->record().setName(request.unitName);
 
-    persist::ActiveSettingsUnits units(session->active);
+    persist::ActiveSettingsUnits units(session->active());
     if (!request.settingsFile.empty()) {
         const persist::FileResult r = persist::loadUnitFile(request.settingsFile, 0, units,
-                                                            session->linking, session->shell);
+                                                            session->linking(), shell);
         if (!persist::ok(r)) {
             result.error = std::string("cannot load the settings file: ") + persist::resultText(r);
             return result;
@@ -115,7 +77,7 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
     }
     for (const auto& edit : request.edits) {
         units::ParameterImage image = controller->current();
-        const ctl::EditResult r = ctl::applyEdit(image, edit, controller->catalogue());
+        const units::EditResult r = units::applyEdit(image, edit, controller->catalogue());
         if (!r.ok) {
             result.error = r.message;
             return result;
@@ -134,12 +96,12 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
     });
     for (int c = 0; c < 4; ++c)
         if (request.links[static_cast<std::size_t>(c)] != 0)
-            session->linking.onLinkAssigned(c, request.links[static_cast<std::size_t>(c)]);
-    session->handleLinkMessages();
+            session->linking().onLinkAssigned(c, request.links[static_cast<std::size_t>(c)]);
+    session->handleMessages();
 
     NullWidgetWindow window;
     NoFileActions files;
-    PanelServices services{session->queue, session->shell, session->linking, files, skin};
+    PanelServices services{session->messages(), shell, session->linking(), files, skin};
     UnitPanel panel(services, window, *controller, 0, request.viewKind);
     controller->attachViews(&panel);
     if (request.live) {

@@ -1,15 +1,14 @@
-#include "quadrelctl/edit_command.h"
+#include "units/edit_by_name.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <optional>
+#include <string_view>
 
+#include "platform/number_text.h"
 #include "units/edits.h"
 
-namespace quadrel::ctl {
-
-using namespace units;
+namespace quadrel::units {
 
 const char* const kEditHelp =
     "  CHANNEL (1-4) settings:\n"
@@ -41,12 +40,18 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::optional<int> integer(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < -1000 || v > 1000) return std::nullopt;
-    return static_cast<int>(v);
+// The whole text, decimal: "12abc", " 12" and "0x0C" are not numbers here.
+std::optional<int> integer(std::string_view text) {
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) return std::nullopt;
+    const auto v = platform::parseNumber<int>(text);
+    if (!v || *v < -1000 || *v > 1000) return std::nullopt;
+    return v;
+}
+
+// Decibels as written in the help: "-10", "32" or "+32".
+std::optional<int> decibels(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    return integer(text);
 }
 
 std::optional<std::uint32_t> digitalSource(std::string text) {
@@ -82,7 +87,7 @@ EditResult channelEdit(ParameterImage& image, int c, const std::vector<std::stri
     if (setting == "reset" && args.size() == 2) return done(resetChannel(image, c), "reset");
     if (args.size() < 3) return refused("'" + setting + "' needs a value");
     if (setting == "gain") {
-        const auto db = integer(value);
+        const auto db = decibels(value);
         if (!db) return refused("gain must be a whole number of dB");
         const bool changed = setGain(image, c, *db, GainSource::Typed);
         return done(changed, "gain " + gainLabel(image.channelWord(c)));
@@ -175,4 +180,4 @@ EditResult applyEdit(ParameterImage& image, const std::vector<std::string>& args
     return channelEdit(image, *channel - 1, args, catalogue);
 }
 
-}  // namespace quadrel::ctl
+}  // namespace quadrel::units

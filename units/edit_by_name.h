@@ -1,5 +1,5 @@
-// Edits by name for the command line, applied through the same edit rules
-// the application uses:
+// Edits by name, as the command-line tools take them, applied through the
+// same edit rules the application uses:
 //   CHANNEL gain DB | input mic|line|digi [SOURCE] | harmonics N |
 //           phantom|phase|highpass|hiz|saver on|off | model NAME|flat |
 //           name TEXT | reset                       (CHANNEL is 1-4)
@@ -14,7 +14,7 @@
 #include "link/commands.h"
 #include "units/parameter_image.h"
 
-namespace quadrel::ctl {
+namespace quadrel::units {
 
 struct EditResult {
     bool ok = false;
@@ -23,10 +23,11 @@ struct EditResult {
 };
 
 // `args` is TARGET SETTING VALUE... as typed; `catalogue` names the models.
-EditResult applyEdit(units::ParameterImage& image, const std::vector<std::string>& args,
+// Numbers are whole decimal texts (a gain may carry a leading '+').
+EditResult applyEdit(ParameterImage& image, const std::vector<std::string>& args,
                      std::span<const link::ModelEntry> catalogue);
 
 // The edit grammar, for --help.
 extern const char* const kEditHelp;
 
-}  // namespace quadrel::ctl
+}  // namespace quadrel::units

@@ -1,0 +1,95 @@
+// The unit session: what every front-end's units are built from. The
+// controllers must get the front-end's hooks, its timers and the session's
+// own linking, whichever way the session was made.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/units/controller_fixture.h"
+#include "units/edits.h"
+#include "units/unit_session.h"
+
+namespace quadrel::test {
+namespace {
+
+using units::unit_status::kAvailable;
+
+class UnitSessionTest : public ControllerTest {
+protected:
+    units::Roster rosterOfOne() {
+        units::Roster roster;
+        (void)roster.persistent().active.append(record);
+        roster.resetWorking();
+        return roster;
+    }
+    std::vector<units::Message> linkChanges(units::MessageQueue& queue) {
+        std::vector<units::Message> out;
+        while (auto m = queue.take())
+            if (m->id == units::msg::kAbsoluteLinkChange) out.push_back(*m);
+        return out;
+    }
+};
+
+TEST_F(UnitSessionTest, TheApplicationsHooksAndTimersReachTheControllers) {
+    unit.version = link::FirmwareVersion{1, 0, 0};  // older: the update is offered
+    shell.answers.push_back(units::Answer::Yes);
+    units::ManualTimers timers;
+    int ticks = 0;
+    units::UnitSession session({.transport = transport,
+                                .clock = clock,
+                                .shell = shell,
+                                .timers = &timers,
+                                .afterPollTick = [&] { ++ticks; },
+                                .renameInRoster =
+                                    [this](std::uint32_t id, const std::string& name) {
+                                        renames.emplace_back(id, name);
+                                    },
+                                .startFirmwareUpdate = [this] { ++firmwareUpdates; },
+                                .renameWait = 1'000,
+                                .runSyncThread = false});
+    ASSERT_TRUE(session.active().applyActiveList(rosterOfOne()));
+    EXPECT_EQ(firmwareUpdates, 1);
+    EXPECT_TRUE(timers.running(units::kPollTimerId));
+    session.active().pollTick();
+    EXPECT_EQ(ticks, 1);
+    ASSERT_EQ(session.controller().changeUnitName("NEW NAME"), link::Status::Ok);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].second, "NEW NAME    ");
+}
+
+TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWhenAsked) {
+    unit.params[units::word::kUnitLink] = 0x03;  // channel 1 on absolute bus 3
+    units::UnitSession session(transport, record.address, shell);
+    units::UnitController& c = session.controller();
+    EXPECT_EQ(c.status(), kAvailable);
+    EXPECT_EQ(c.current().words, unit.params);
+    EXPECT_EQ(session.linking().busOf(0), 3);  // the unit's own links adopted
+
+    // A change made on the unit, on a linked channel, goes to its bus.
+    unit.setFromPanel(units::word::channel(0), unit.params[units::word::channel(0)] + 5);
+    ASSERT_EQ(session.poll(), link::Status::Ok);
+    EXPECT_EQ(linkChanges(session.messages()),
+              (std::vector<units::Message>{{units::msg::kAbsoluteLinkChange, 0, 3}}));
+
+    unit.forget();
+    (void)c.edit([](units::ParameterImage& image) {
+        return units::toggleSwitch(image, 2, units::Switch::Phantom);
+    });
+    EXPECT_TRUE(unit.writes.empty());  // no sync thread of its own
+    EXPECT_TRUE(session.pushPending(1'000));
+    EXPECT_EQ(unit.params, c.current().words);
+}
+
+TEST_F(UnitSessionTest, AToolsSessionWithoutAnAddressShowsThePlaceholders) {
+    units::UnitSession session(transport, std::nullopt, shell);
+    ASSERT_EQ(session.active().count(), 3u);
+    EXPECT_EQ(session.active().entry(0).record.nameText(), units::kPlaceholderName);
+    EXPECT_FALSE(session.controller().hasLink());
+    EXPECT_TRUE(net.sent.empty());
+}
+
+}  // namespace
+}  // namespace quadrel::test

@@ -1,0 +1,60 @@
+#include "units/unit_session.h"
+
+#include <utility>
+
+#include "platform/micro_clock.h"
+#include "units/link_messages.h"
+#include "units/roster.h"
+
+namespace quadrel::units {
+
+UnitSession::UnitSession(SessionSetup setup)
+    : context_{.transport = setup.transport,
+               .clock = setup.clock,
+               .messages = messages_,
+               .shell = setup.shell,
+               .notices = notices_,
+               .renameInRoster = std::move(setup.renameInRoster),
+               .startFirmwareUpdate = std::move(setup.startFirmwareUpdate),
+               .busOf = [this](int globalChannel) { return linking_.busOf(globalChannel); },
+               .linkTimeout = kUnitLinkTimeout,
+               .renameWait = setup.renameWait,
+               .runSyncThread = setup.runSyncThread},
+      active_(context_, setup.timers ? *setup.timers : ownTimers_, std::move(setup.afterPollTick)),
+      linking_(active_, messages_) {}
+
+UnitSession::UnitSession(link::UdpTransport& transport,
+                         std::optional<platform::Ipv4Address> address, Shell& shell)
+    : UnitSession(SessionSetup{.transport = transport,
+                               .clock = platform::MicroClock::process(),
+                               .shell = shell,
+                               .runSyncThread = false}) {
+    Roster roster;
+    if (address) {
+        UnitRecord record;
+        record.address = *address;
+        (void)roster.persistent().active.append(record);
+        roster.resetWorking();
+    }
+    (void)active_.applyActiveList(roster);
+    handleMessages();  // the links the unit holds
+}
+
+UnitSession::~UnitSession() = default;
+
+void UnitSession::handleMessages() {
+    while (auto m = messages_.take()) (void)handleLinkMessage(*m, linking_);
+}
+
+bool UnitSession::pushPending(int timeoutMs) {
+    handleMessages();
+    platform::Clock& clock = context_.clock;
+    const std::uint64_t end = clock.nowMicros() + static_cast<std::uint64_t>(timeoutMs) * 1000u;
+    while (controller().dirty() && clock.nowMicros() < end) {
+        controller().syncRound();
+        if (controller().dirty()) clock.sleepMicros(10'000);
+    }
+    return !controller().dirty();
+}
+
+}  // namespace quadrel::units
