@@ -122,6 +122,7 @@ void Application::setActiveAddressUnknown(std::size_t index, bool unknown) {
 }
 
 bool Application::applyActiveList() {
+    roster_.compactLists();  // before the comparison: an empty slot is no unit
     if (!sameUnitsAsTable()) destroyPanels();
     const bool changed = active_->applyActiveList(roster_);
     if (changed || panels_.size() != active_->count()) buildPanels();
