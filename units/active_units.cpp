@@ -18,7 +18,8 @@ bool ActiveUnits::sameUnits(const Roster& roster) const {
     return true;
 }
 
-bool ActiveUnits::applyActiveList(const Roster& roster) {
+bool ActiveUnits::applyActiveList(Roster& roster) {
+    roster.compactLists();
     if (sameUnits(roster)) {
         for (ActiveEntry& e : table_.active()) {
             // Marked connected first, so that the new claim is made at all;

@@ -34,7 +34,8 @@ public:
     // table rebuilt from the roster, or from three placeholders when the list
     // is empty, each new controller set up in order and its unit-held links
     // adopted (true). Either way the poll timer runs when a unit is connected.
-    bool applyActiveList(const Roster& roster);
+    // The roster's lists are compacted first: an empty slot is no unit.
+    bool applyActiveList(Roster& roster);
 
     // Timer 116.
     void pollTick() { driver_.tick(); }

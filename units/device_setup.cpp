@@ -5,8 +5,9 @@
 
 namespace quadrel::units {
 
-DeviceSetup::DeviceSetup(const Roster& roster, RosterHost& host) : host_(host) {
+DeviceSetup::DeviceSetup(Roster& roster, RosterHost& host) : host_(host) {
     host_.stopPolling();
+    roster.compactLists();
     for (const UnitRecord& r : roster.persistent().active.entries())
         entries_.push_back(SetupEntry{r, true});
 }

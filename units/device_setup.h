@@ -24,9 +24,9 @@ enum class EntryColour { Normal, Grey, DarkRed };
 
 class DeviceSetup {
 public:
-    // Opening: polling stops and the list holds the stored active list, every
-    // entry checked.
-    DeviceSetup(const Roster& roster, RosterHost& host);
+    // Opening: polling stops, the roster's lists are compacted and the list
+    // holds the stored active list, every entry checked.
+    DeviceSetup(Roster& roster, RosterHost& host);
 
     // On opening and on "Rescan": searches (wait cursor shown); a found unit
     // with the identifier of a listed entry replaces that entry's record (new

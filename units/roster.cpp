@@ -13,6 +13,13 @@ bool Roster::load(std::span<const std::uint8_t> stored) {
     return true;
 }
 
+void Roster::compactLists() {
+    for (RosterBlock* block : {&persistent_, &working_}) {
+        block->available.compact();
+        block->active.compact();
+    }
+}
+
 bool Roster::changed() const { return persistent_.encode() != saved_.encode(); }
 
 bool mergeFound(std::span<const UnitRecord> found, Roster& roster) {

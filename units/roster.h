@@ -40,6 +40,10 @@ public:
     void commit() { persistent_ = working_; }
     // Persistent block over the working copy.
     void resetWorking() { working_ = persistent_; }
+    // Removes the empty slots from both lists of the persistent block and of
+    // the working copy. Done whenever the lists are shown again, so that an
+    // empty slot read from the store never reaches a list or a unit table.
+    void compactLists();
 
 private:
     RosterBlock persistent_;

@@ -29,15 +29,18 @@ void applyAndRelink(RosterHost& host) {
 void markStoredUnitsFound(Roster& roster, const std::vector<UnitRecord>& found) {
     RosterBlock& block = roster.persistent();
     for (UnitRecord& stored : block.available.entries()) {
+        if (stored.empty()) continue;  // an empty slot, not a unit
         const bool there = std::any_of(found.begin(), found.end(), [&](const UnitRecord& f) {
             return f.address == stored.address && f.identifier == stored.identifier;
         });
         stored.addressUnknown = there ? 0 : 1;
-        // The active entry with this identifier (the last, when several have it).
-        const int at = findByIdentifier(block.active.entries(), stored.identifier);
-        if (at >= 0) block.active.records[static_cast<std::size_t>(at)].addressUnknown = stored.addressUnknown;
+        // Every active entry of this unit, should it be listed more than once.
+        for (UnitRecord& entry : block.active.entries())
+            if (!entry.empty() && entry.identifier == stored.identifier)
+                entry.addressUnknown = stored.addressUnknown;
     }
-    block.header[0] = 0;
+    // The block's marker is held as 0 (it is always written so), which is all
+    // start-up clears: the six header words after it are carried untouched.
     roster.resetWorking();
 }
 

@@ -120,6 +120,7 @@ void Application::setActiveAddressUnknown(std::size_t index, bool unknown) {
 }
 
 bool Application::applyActiveList() {
+    roster_.compactLists();  // before the comparison: an empty slot is no unit
     if (!sameUnitsAsTable()) destroyPanels();
     const bool changed = units_.active().applyActiveList(roster_);
     if (changed || panels_.size() != units_.active().count()) buildPanels();

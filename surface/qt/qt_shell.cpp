@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "surface/qt/ui_busy.h"
+#include "units/file_dialog_filter.h"
 
 namespace quadrel::qt {
 
@@ -168,8 +169,8 @@ units::FileChoice QtShell::chooseFile(const units::FileDialog& d) {
     dialog.setAcceptMode(d.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(d.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QString ext = fromUtf8(d.defaultExtension);
-    dialog.setNameFilters({QStringLiteral("Quadrel %1 files (%2)").arg(ext, fromUtf8(d.filter)),
-                           QStringLiteral("All files (*)")});
+    // One filter entry, the dialog's own, matching every file of its type.
+    dialog.setNameFilter(fromUtf8(units::fileDialogNameFilter(d.filter)));
     dialog.setDefaultSuffix(ext);
     if (!d.initialName.empty()) dialog.selectFile(fromUtf8(d.initialName));
     units::FileChoice choice;

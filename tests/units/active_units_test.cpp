@@ -1,6 +1,8 @@
 // Applying the roster's active list to the application's active table.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/units/controller_fixture.h"
 #include "units/active_units.h"
 #include "units/edits.h"
@@ -80,6 +82,44 @@ TEST_F(ActiveUnitsTest, NewOrderRebuildsEveryController) {
     EXPECT_EQ(count(33), versionChecks + 2);  // new controllers check the firmware again
     EXPECT_EQ(active.entry(0).record.identifier, stored(2).identifier);
     EXPECT_EQ(active.controller(1)->unitIndex(), 1);
+}
+
+// An empty slot in the stored active list is no unit: the list is compacted
+// (in the persistent block and the working copy) before the table is built,
+// and nothing is ever sent to address 0.
+TEST_F(ActiveUnitsTest, EmptySlotsInTheStoredListAreNoUnits) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> holes;
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {"hole in the middle", {1}, {1, 3}},
+        {"hole first and last", {0, 2}, {2}},
+        {"only holes", {0, 1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        storeActive({1, 2, 3});
+        for (std::size_t h : c.holes) roster.persistent().active.records[h].address = {};
+        roster.resetWorking();
+        net.sent.clear();
+        (void)active.applyActiveList(roster);
+        for (const units::RosterBlock* block : {&roster.persistent(), &roster.working()}) {
+            ASSERT_EQ(block->active.count, c.left.size()) << c.what;
+            for (std::size_t i = 0; i < c.left.size(); ++i)
+                EXPECT_EQ(block->active.records[i].identifier, stored(c.left[i]).identifier) << c.what;
+            EXPECT_EQ(block->active.records[c.left.size()], units::UnitRecord{}) << c.what;
+        }
+        if (c.left.empty()) {
+            EXPECT_EQ(active.count(), 3u) << c.what << ": the demo units";
+        } else {
+            ASSERT_EQ(active.count(), c.left.size()) << c.what;
+            for (std::size_t i = 0; i < c.left.size(); ++i)
+                EXPECT_EQ(active.entry(i).record.identifier, stored(c.left[i]).identifier) << c.what;
+        }
+        for (const auto& d : net.sent)
+            EXPECT_NE(d.to.address, platform::Ipv4Address{}) << c.what;
+    }
 }
 
 TEST_F(ActiveUnitsTest, UnitHeldLinksAreAnnounced) {

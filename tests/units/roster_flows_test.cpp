@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/byte_io.h"
 #include "tests/support/scripted_shell.h"
 #include "units/device_setup.h"
 #include "units/roster_flows.h"
@@ -91,9 +92,37 @@ TEST_F(RosterFlows, StartUpMarksStoredUnitsNotFoundAtTheirAddress) {
     EXPECT_EQ(block.available.records[2].addressUnknown, 1u);  // not found
     EXPECT_EQ(block.active.records[1].addressUnknown, 1u);
     EXPECT_EQ(block.active.records[2].addressUnknown, 1u);
-    EXPECT_EQ(block.header[0], 0u);
+    // The marker is what start-up clears; the six header words after it are
+    // carried as they are.
+    EXPECT_EQ(block.header[0], 7u);
+    EXPECT_EQ(link::loadLe32(roster.storedForm(), 0), 0u);
     EXPECT_EQ(roster.working(), roster.persistent());
     EXPECT_TRUE(shell.shown.empty());
+}
+
+// A unit listed twice in the active list gets its flag in every entry, and an
+// empty slot (a hole left in the stored lists) is no unit to look for.
+TEST_F(RosterFlows, StartUpFlagsEveryActiveEntryOfAUnit) {
+    UnitRecord hole = unit(2);
+    hole.address = Ipv4Address{};
+    for (const auto& u : {unit(1), hole, unit(2)}) (void)roster.persistent().available.append(u);
+    for (const auto& u : {unit(2), unit(1), unit(2)}) (void)roster.persistent().active.append(u);
+    roster.resetWorking();
+    startUpRoster(roster, host, finding({unit(1)}), shell);
+    const auto& active = roster.persistent().active;
+    EXPECT_EQ(active.records[0].addressUnknown, 1u);
+    EXPECT_EQ(active.records[1].addressUnknown, 0u);
+    EXPECT_EQ(active.records[2].addressUnknown, 1u);
+    EXPECT_EQ(roster.working(), roster.persistent());
+
+    // Found where it was: no entry of it is flagged, whatever the hole says.
+    Roster again;
+    for (const auto& u : {unit(2), hole}) (void)again.persistent().available.append(u);
+    for (const auto& u : {unit(2), unit(2)}) (void)again.persistent().active.append(u);
+    again.resetWorking();
+    startUpRoster(again, host, finding({unit(2)}), shell);
+    EXPECT_EQ(again.persistent().active.records[0].addressUnknown, 0u);
+    EXPECT_EQ(again.persistent().active.records[1].addressUnknown, 0u);
 }
 
 TEST_F(RosterFlows, StartUpWithoutUnitsOffersToAddEverythingFound) {
@@ -253,6 +282,26 @@ TEST_F(RosterFlows, DeviceSetupRescanOrderAndAccept) {
     EXPECT_EQ(active.records[1].address, moved.address);
     EXPECT_EQ(roster.working(), roster.persistent());
     EXPECT_EQ(host.calls, (std::vector<std::string>{"store whole", "apply", "resize", "relink"}));
+}
+
+// Opening the dialog shows the stored lists compacted: an empty slot is
+// neither listed nor kept, and Cancel keeps the compacted lists.
+TEST_F(RosterFlows, DeviceSetupListsNoEmptySlot) {
+    storeActive({unit(1), unit(2), unit(3)});
+    for (RosterBlock* block : {&roster.persistent(), &roster.working()}) {
+        block->active.records[1].address = Ipv4Address{};
+        block->available.records[0].address = Ipv4Address{};
+    }
+    DeviceSetup setup(roster, host);
+    ASSERT_EQ(setup.entries().size(), 2u);
+    EXPECT_EQ(setup.entries()[0].record.identifier, unit(1).identifier);
+    EXPECT_EQ(setup.entries()[1].record.identifier, unit(3).identifier);
+    for (const RosterBlock* block : {&roster.persistent(), &roster.working()}) {
+        EXPECT_EQ(block->active.count, 2u);
+        EXPECT_EQ(block->available.count, 2u);
+        EXPECT_EQ(block->available.records[0].identifier, unit(2).identifier);
+        EXPECT_EQ(block->available.records[2], UnitRecord{});
+    }
 }
 
 TEST_F(RosterFlows, DeviceSetupCancelChangesNothingButRestarts) {
