@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
 #include "persist/link_byte.h"
 #include "persist/settings_file_format.h"
 #include "persist/settings_records.h"
 #include "persist/settings_units.h"
+#include "platform/byte_io.h"
 #include "units/linking.h"
 #include "units/message_queue.h"
 #include "units/shell.h"
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes with a checksum that matches.
     if (size >= 4) {
         std::vector<std::uint8_t> sealed(bytes.begin(), bytes.end());
-        quadrel::link::storeLe32(sealed, 0, containerChecksum(sealed));
+        quadrel::platform::storeLe32(sealed, 0, containerChecksum(sealed));
         decodeEveryKind(sealed, yes);
     }
 
