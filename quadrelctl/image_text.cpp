@@ -5,17 +5,12 @@
 #include "units/link_byte.h"
 #include "units/link_labels.h"
 #include "units/parameter_image.h"
+#include "units/sample_rates.h"
 
 namespace quadrel::ctl {
 namespace {
 
 using namespace units;
-
-std::string sampleRate(std::uint32_t index) {
-    static const char* const kRates[] = {"44.1 kHz", "48 kHz",    "88.2 kHz",
-                                         "96 kHz",   "176.4 kHz", "192 kHz"};
-    return index < 6 ? kRates[index] : "rate index " + std::to_string(index);
-}
 
 // The link byte as the unit holds it; a byte that is not the usual form of
 // the link it decodes to is shown as well.
@@ -66,7 +61,7 @@ std::string describeParameters(const ParameterBlock& words) {
     std::string out;
     out += "unit text:    \"" + trimRight(image.unitText()) + "\"\n";
     out += "clock:        " + clockLabel(image.unitWord()) + "\n";
-    out += "sample rate:  " + sampleRate(image.sampleRateIndex()) + "\n";
+    out += "sample rate:  " + sampleRateText(image.sampleRateIndex()) + "\n";
     for (int c = 0; c < kChannels; ++c) {
         const std::uint32_t w = image.channelWord(c);
         const std::string name = trimRight(image.channelName(c));
