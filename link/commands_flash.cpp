@@ -2,10 +2,12 @@
 // a length byte of 0 stands for 256.
 #include <algorithm>
 
-#include "link/byte_io.h"
 #include "link/commands.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::link {
+
+using platform::ByteWriter;
 
 Status programMode(UnitLink& link, bool enter, bool retry) {
     const std::array<std::uint8_t, 2> payload = {static_cast<std::uint8_t>(enter ? 1 : 0),

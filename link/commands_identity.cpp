@@ -1,9 +1,12 @@
 // Identify, Reserve and Release.
-#include "link/byte_io.h"
 #include "link/commands.h"
 #include "link/packed_text.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::link {
+
+using platform::ByteReader;
+using platform::loadLe32;
 
 std::string IdentityRecord::name() const { return unpackText(nameWords, 12); }
 

@@ -1,10 +1,12 @@
 // ReadModelList and the catalogue reader.
 #include <algorithm>
 
-#include "link/byte_io.h"
 #include "link/commands.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::link {
+
+using platform::ByteReader;
 namespace {
 
 constexpr std::size_t kMaxModelName = 12;

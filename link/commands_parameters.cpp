@@ -2,10 +2,13 @@
 // front-panel indicators.
 #include <algorithm>
 
-#include "link/byte_io.h"
 #include "link/commands.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::link {
+
+using platform::ByteReader;
+using platform::ByteWriter;
 namespace {
 
 constexpr std::size_t kWordsOffset = 6;  // first word of a read reply

@@ -1,9 +1,12 @@
 #include "link/frame.h"
 
-#include "link/byte_io.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::link {
+
+using platform::ByteReader;
+using platform::ByteWriter;
 
 std::uint16_t frameChecksum(std::span<const std::uint8_t> bytes) {
     std::uint16_t sum = 0;
@@ -64,8 +67,7 @@ Status checkReply(int expectedOverride, std::span<const std::uint8_t> reply, std
     if (reply.size() > 2) {
         const std::size_t body = reply.size() - 2;
         const std::uint16_t sum = frameChecksum(reply.first(body));
-        const std::uint16_t got =
-            static_cast<std::uint16_t>(reply[body] | (static_cast<unsigned>(reply[body + 1]) << 8));
+        const std::uint16_t got = ByteReader(reply, body).u16le();
         if (got != sum) {
             return got == static_cast<std::uint16_t>(~sum) ? Status::ChecksumSignalledDspTimeout
                                                            : Status::ResponseChecksum;

@@ -1,12 +1,12 @@
 #include "maintenance/emulation_file_format.h"
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::maintenance {
 namespace {
 
 std::uint32_t sumWords(std::span<const std::uint8_t> bytes) {
-    link::ByteReader reader(bytes);
+    platform::ByteReader reader(bytes);
     std::uint32_t sum = 0;
     for (std::size_t n = bytes.size() / 4; n > 0; --n) sum += reader.u32le();
     return sum;
@@ -17,28 +17,28 @@ std::uint32_t sumWords(std::span<const std::uint8_t> bytes) {
 EmulationReadError checkEmulationHeader(std::span<const std::uint8_t> header,
                                         EmulationHeader& out) {
     if (header.size() < kEmulationHeaderSize) return EmulationReadError::HeaderShort;
-    const auto version = static_cast<std::int32_t>(link::loadLe32(header, kHeaderVersionAt));
+    const auto version = static_cast<std::int32_t>(platform::loadLe32(header, kHeaderVersionAt));
     if (version > 0) return EmulationReadError::UnexpectedVersion;
-    const std::uint32_t length = link::loadLe32(header, kHeaderPayloadLengthAt);
+    const std::uint32_t length = platform::loadLe32(header, kHeaderPayloadLengthAt);
     if (length == 0) return EmulationReadError::NoEmulationData;
-    if (link::loadLe32(header, kHeaderPayloadOffsetAt) != kEmulationHeaderSize)
+    if (platform::loadLe32(header, kHeaderPayloadOffsetAt) != kEmulationHeaderSize)
         return EmulationReadError::UnsupportedData;
     for (std::size_t at : kHeaderReservedAt)
-        if (link::loadLe32(header, at) != 0) return EmulationReadError::UnsupportedData;
-    out.checksum = link::loadLe32(header, kHeaderChecksumAt);
+        if (platform::loadLe32(header, at) != 0) return EmulationReadError::UnsupportedData;
+    out.checksum = platform::loadLe32(header, kHeaderChecksumAt);
     out.payloadLength = length;
     return EmulationReadError::None;
 }
 
 void putEmulationHeader(std::span<std::uint8_t> header, std::uint32_t payloadLength) {
     if (header.size() < kEmulationHeaderSize) return;
-    link::ByteWriter writer(header.first(kEmulationHeaderSize));
+    platform::ByteWriter writer(header.first(kEmulationHeaderSize));
     while (writer.has(4)) writer.u32le(0);
-    link::storeLe32(header, kHeaderVersionAt, 0);
-    link::storeLe32(header, kHeaderSizeAt, kEmulationHeaderSize);
-    link::storeLe32(header, kHeaderPayloadOffsetAt, kEmulationHeaderSize);
-    link::storeLe32(header, kHeaderPayloadLengthAt, payloadLength);
-    link::storeLe32(header, kHeaderMarkerAt, 1);
+    platform::storeLe32(header, kHeaderVersionAt, 0);
+    platform::storeLe32(header, kHeaderSizeAt, kEmulationHeaderSize);
+    platform::storeLe32(header, kHeaderPayloadOffsetAt, kEmulationHeaderSize);
+    platform::storeLe32(header, kHeaderPayloadLengthAt, payloadLength);
+    platform::storeLe32(header, kHeaderMarkerAt, 1);
 }
 
 std::uint32_t emulationFileChecksum(std::span<const std::uint8_t> header,

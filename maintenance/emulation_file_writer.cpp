@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "link/byte_io.h"
 #include "maintenance/emulation_file_format.h"
+#include "platform/byte_io.h"
 #include "platform/durable_file.h"
 
 namespace quadrel::maintenance {
@@ -17,7 +17,7 @@ std::vector<std::uint8_t> encodeEmulationBackup(std::span<const std::uint8_t> pa
     const auto body = bytes.subspan(kEmulationHeaderSize);
     putEmulationHeader(header, static_cast<std::uint32_t>(payload.size()));
     std::copy(payload.begin(), payload.end(), body.begin());
-    link::storeLe32(header, kHeaderChecksumAt, emulationFileChecksum(header, body));
+    platform::storeLe32(header, kHeaderChecksumAt, emulationFileChecksum(header, body));
     complementPayloadWords(body);
     return file;
 }

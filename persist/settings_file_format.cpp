@@ -1,14 +1,14 @@
 #include "persist/settings_file_format.h"
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::persist {
 namespace {
 
-using link::ByteReader;
-using link::ByteWriter;
-using link::loadLe32;
-using link::storeLe32;
+using platform::ByteReader;
+using platform::ByteWriter;
+using platform::loadLe32;
+using platform::storeLe32;
 
 // Version, marker and checksum: the checks every kind of file must pass.
 bool headerChecks(std::span<const std::uint8_t> file) {

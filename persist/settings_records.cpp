@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "persist/link_byte.h"
+#include "units/link_byte.h"
 
 namespace quadrel::persist {
 namespace {
@@ -60,7 +61,7 @@ void applyRecord(ParameterImage record, int unit, SettingsUnits& units, units::L
         });
 
     for (int c = 0; c < kChannels; ++c)
-        linking.onLinkAssigned(unit * kChannels + c, decodeLinkByte(record.linkByte(c)));
+        linking.onLinkAssigned(unit * kChannels + c, units::decodeLinkByte(record.linkByte(c)));
     units.redraw(unit);
 }
 

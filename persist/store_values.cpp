@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::persist {
 
-using link::ByteReader;
-using link::ByteWriter;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 std::optional<WindowRect> decodeWindowRect(std::span<const std::uint8_t> stored) {
     if (stored.size() != kAppPositioningSize) return std::nullopt;

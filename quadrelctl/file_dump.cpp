@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "link/byte_io.h"
 #include "maintenance/emulation_block.h"
 #include "maintenance/emulation_file_format.h"
 #include "maintenance/emulation_file_reader.h"
-#include "persist/link_byte.h"
 #include "persist/settings_file_format.h"
+#include "platform/byte_io.h"
 #include "platform/durable_file.h"
 #include "quadrelctl/image_text.h"
+#include "units/link_byte.h"
 #include "units/link_labels.h"
 
 namespace quadrel::ctl {
@@ -25,7 +25,7 @@ std::string extensionOf(const std::string& path) {
 }
 
 std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return at + 4 <= bytes.size() ? link::loadLe32(bytes, at) : 0;
+    return at + 4 <= bytes.size() ? platform::loadLe32(bytes, at) : 0;
 }
 
 std::string textAt(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
@@ -43,7 +43,7 @@ void printRecord(const units::ParameterImage& record) {
                                   : ("channel " + std::to_string(scopeByte + 1)).c_str());
     std::string links;
     for (int c = 0; c < units::kChannels; ++c)
-        links += " " + units::linkLabel(persist::decodeLinkByte(record.linkByte(c)));
+        links += " " + units::linkLabel(units::decodeLinkByte(record.linkByte(c)));
     std::printf("  links:%s\n", links.c_str());
     std::string text = describeParameters(record.words);
     std::string indented = "  ";

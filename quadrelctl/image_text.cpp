@@ -2,25 +2,30 @@
 
 #include <cstdio>
 
+#include "units/link_byte.h"
+#include "units/link_labels.h"
 #include "units/parameter_image.h"
+#include "units/sample_rates.h"
 
 namespace quadrel::ctl {
 namespace {
 
 using namespace units;
 
-std::string sampleRate(std::uint32_t index) {
-    static const char* const kRates[] = {"44.1 kHz", "48 kHz",    "88.2 kHz",
-                                         "96 kHz",   "176.4 kHz", "192 kHz"};
-    return index < 6 ? kRates[index] : "rate index " + std::to_string(index);
-}
-
-// The link byte as the unit holds it: 1-8 absolute, 0x11-0x18 relative.
-std::string linkText(std::uint32_t linkByte) {
-    if (linkByte == 0) return "none";
-    if (linkByte >= 1 && linkByte <= 8) return "absolute bus " + std::to_string(linkByte);
-    if (linkByte >= 0x11 && linkByte <= 0x18) return "relative bus " + std::to_string(linkByte - 0x10);
-    return "code " + std::to_string(linkByte);
+// The link byte as the unit holds it; a byte that is not the usual form of
+// the link it decodes to is shown as well.
+std::string linkText(std::uint8_t byte) {
+    const int code = decodeLinkByte(byte);
+    std::string text = code == kNoBus          ? std::string("none")
+                       : isAbsoluteBus(code) ? "absolute bus " + std::to_string(code)
+                       : isRelativeBus(code) ? "relative bus " + std::to_string(code - 8)
+                                             : "code " + std::to_string(code);
+    if (encodeLinkByte(code) != byte) {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, " (byte 0x%02X)", byte);
+        text += shown;
+    }
+    return text;
 }
 
 std::string trimRight(std::string s) {
@@ -56,7 +61,7 @@ std::string describeParameters(const ParameterBlock& words) {
     std::string out;
     out += "unit text:    \"" + trimRight(image.unitText()) + "\"\n";
     out += "clock:        " + clockLabel(image.unitWord()) + "\n";
-    out += "sample rate:  " + sampleRate(image.sampleRateIndex()) + "\n";
+    out += "sample rate:  " + sampleRateText(image.sampleRateIndex()) + "\n";
     for (int c = 0; c < kChannels; ++c) {
         const std::uint32_t w = image.channelWord(c);
         const std::string name = trimRight(image.channelName(c));

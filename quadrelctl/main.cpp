@@ -22,6 +22,7 @@
 #include "units/edit_by_name.h"
 #include "units/find_all_units.h"
 #include "units/roster.h"
+#include "units/sample_rates.h"
 #include "units/unit_session.h"
 #include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
@@ -111,11 +112,11 @@ public:
         std::printf("firmware:     %u.%u.%u\n", version.major, version.minor, version.build);
         std::printf("%s", describeParameters(image).c_str());
         std::printf("models:\n");
-        static const char* const kRates[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
         for (const auto& m : models) {
             std::string rates;
             for (int r = 0; r < 6; ++r)
-                if (m.availableAt(r)) rates += std::string(rates.empty() ? "" : " ") + kRates[r];
+                if (m.availableAt(r))
+                    rates += std::string(rates.empty() ? "" : " ") + units::kSampleRates[std::size_t(r)].number;
             std::printf("  0x%08X  %-12s  %-38s kHz: %s\n", m.id, showOhms(m.name).c_str(),
                         showOhms(m.description).c_str(), rates.c_str());
         }

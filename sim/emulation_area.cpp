@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::sim {
 
@@ -11,7 +11,7 @@ using namespace emulation;
 
 std::uint32_t blockChecksum(std::span<const std::uint8_t> block) {
     std::uint32_t sum = 0;
-    for (std::size_t w = 1; w < kBlockWords; ++w) sum += link::loadLe32(block, 4 * w);
+    for (std::size_t w = 1; w < kBlockWords; ++w) sum += platform::loadLe32(block, 4 * w);
     return sum ^ kBlockChecksumKey;
 }
 
@@ -34,12 +34,12 @@ std::optional<ValidBlock> readBlock(const FlashMemory& flash, std::size_t slot,
                                     std::vector<std::uint8_t>& scratch) {
     scratch.resize(kSlotSize);
     flash.read(slotAddress(slot), scratch);
-    if (link::loadLe32(scratch, 0) != blockChecksum(scratch)) return std::nullopt;
-    if (static_cast<std::int32_t>(link::loadLe32(scratch, 4)) < static_cast<std::int32_t>(kInUseMinimum))
+    if (platform::loadLe32(scratch, 0) != blockChecksum(scratch)) return std::nullopt;
+    if (static_cast<std::int32_t>(platform::loadLe32(scratch, 4)) < static_cast<std::int32_t>(kInUseMinimum))
         return std::nullopt;
     ValidBlock b;
     b.name = textAt(scratch, 8, 12);
-    b.carried = link::loadLe32(scratch, 20);
+    b.carried = platform::loadLe32(scratch, 20);
     b.description = textAt(scratch, 28, 32);
     if (b.name.empty()) return std::nullopt;
     return b;

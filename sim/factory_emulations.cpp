@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "sim/emulation_area.h"
 
 namespace quadrel::sim {
@@ -23,7 +23,7 @@ constexpr std::array<FactoryModel, 7> kModels = {{
     {"FERRO 22", "IRON CORE INPUT, THICK MIDRANGE", 0, 0x0F, 12, false},
 }};
 
-void putText(link::ByteWriter& w, std::string_view text, std::size_t field) {
+void putText(platform::ByteWriter& w, std::string_view text, std::size_t field) {
     for (std::size_t i = 0; i < field; ++i)
         w.u8(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u);
 }
@@ -35,7 +35,7 @@ std::span<const FactoryModel> factoryModels() { return kModels; }
 void buildEmulationBlock(std::string_view name, std::string_view description,
                          std::uint32_t carried, std::uint32_t rateHz, std::uint32_t dataSeed,
                          std::span<std::uint8_t> block) {
-    link::ByteWriter w(block);
+    platform::ByteWriter w(block);
     w.u32le(0);  // checksum, filled in below
     w.u32le(kInUseMinimum);
     putText(w, name, 12);
@@ -50,7 +50,7 @@ void buildEmulationBlock(std::string_view name, std::string_view description,
         x ^= x << 5;
         w.u32le(x);
     }
-    link::storeLe32(block, 0, blockChecksum(block));
+    platform::storeLe32(block, 0, blockChecksum(block));
 }
 
 void installFactoryEmulations(FlashMemory& flash) {
@@ -65,7 +65,7 @@ void installFactoryEmulations(FlashMemory& flash) {
         }
         // Rates of the 44.1 kHz family play the first block, the others the second.
         const std::uint32_t word = m.deleted ? ~(kPlayedBit | kDeletedBit) : ~kPlayedBit;
-        link::storeLe32(mark, 0, word);
+        platform::storeLe32(mark, 0, word);
         for (std::size_t r = 0; r < kRateCount; ++r) {
             if ((m.availability & (1u << r)) == 0) continue;
             const std::size_t slot = m.firstSlot + (r < 3 ? 0 : 1);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::sim {
 
@@ -36,7 +36,7 @@ void FlashMemory::program(std::uint32_t address, std::span<const std::uint8_t> d
 std::uint32_t FlashMemory::word(std::uint32_t address) const {
     std::array<std::uint8_t, 4> b{};
     read(address, b);
-    return link::loadLe32(b, 0);
+    return platform::loadLe32(b, 0);
 }
 
 void FlashMemory::eraseSectorAt(std::uint32_t address) {

@@ -1,7 +1,7 @@
 #include "sim/model_list.h"
 
-#include "link/byte_io.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::sim {
 
@@ -9,7 +9,7 @@ namespace {
 std::size_t entrySize(const ModelEntry& m) {
     return 4 + 1 + m.name.size() + 1 + m.description.size() + 1;
 }
-void putZeroTerminated(link::ByteWriter& w, const std::string& text) {
+void putZeroTerminated(platform::ByteWriter& w, const std::string& text) {
     for (char c : text) w.u8(static_cast<std::uint8_t>(c));
     w.u8(0);
 }
@@ -25,7 +25,7 @@ ModelPage encodeModelPage(std::span<const ModelEntry> catalogue, std::size_t sta
     }
     page.entries = end > start ? end - start : 0;
     page.data.assign((size + 3) / 4 * 4, 0);
-    link::ByteWriter w(page.data);
+    platform::ByteWriter w(page.data);
     for (std::size_t i = start; i < end; ++i) {
         const ModelEntry& m = catalogue[i];
         w.u32le(m.id);

@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "link/byte_io.h"
 #include "link/frame.h"
-#include "link/protocol.h"
-#include "sim/factory_emulations.h"
 #include "link/packed_text.h"
+#include "link/protocol.h"
+#include "platform/byte_io.h"
+#include "sim/factory_emulations.h"
 #include "sim/request_rules.h"
 
 namespace quadrel::sim {
@@ -64,7 +64,7 @@ std::optional<Frame> SimUnit::handle(std::span<const std::uint8_t> request, Ipv4
     if (request.size() < 3) return refuse(request.empty() ? 0 : request[0], us::kCommandTooShort);
     const std::uint8_t opcode = request[0];
     const std::size_t body = request.size() - 2;
-    const std::uint16_t sent = static_cast<std::uint16_t>(link::ByteReader(request, body).u16le());
+    const std::uint16_t sent = static_cast<std::uint16_t>(platform::ByteReader(request, body).u16le());
     if (sent != link::frameChecksum(request.first(body))) return refuse(opcode, us::kCommandChecksum);
     switch (checkRequestLength(request)) {
     case LengthVerdict::Ok: break;
@@ -86,7 +86,7 @@ std::optional<SimUnit::Delivery> SimUnit::serve(std::span<const std::uint8_t> re
     if (faults_.dropRequest()) return std::nullopt;
     std::optional<Frame> answer;
     const bool intact = request.size() >= 3 &&
-                        link::ByteReader(request, request.size() - 2).u16le() ==
+                        platform::ByteReader(request, request.size() - 2).u16le() ==
                             link::frameChecksum(request.first(request.size() - 2));
     if (auto forced = intact ? faults_.forcedStatus(request[0]) : std::nullopt) {
         ++requests_;
@@ -126,7 +126,7 @@ Frame SimUnit::dispatch(std::uint8_t opcode, std::span<const std::uint8_t> paylo
 
 Frame SimUnit::identify(std::span<const std::uint8_t> payload) const {
     std::array<std::uint8_t, 24> out{};
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     w.u24le(kHardwareModel);
     w.u32le(identifier_);
     w.u32le(kSerialBase | (identifier_ & 0xFFFFu));

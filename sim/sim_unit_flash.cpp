@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 
-#include "link/byte_io.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 #include "sim/model_list.h"
 #include "sim/sim_unit.h"
 
@@ -13,7 +13,7 @@ using link::Opcode;
 namespace us = link::unit_status;
 
 namespace {
-bool guardMatches(link::ByteReader& r, const std::array<std::uint8_t, 3>& guard) {
+bool guardMatches(platform::ByteReader& r, const std::array<std::uint8_t, 3>& guard) {
     std::array<std::uint8_t, 3> got{};
     return r.bytes(got) && got == guard;
 }
@@ -40,7 +40,7 @@ Frame SimUnit::programMode(std::span<const std::uint8_t> payload, Ipv4Address se
 
 Frame SimUnit::readFlash(std::span<const std::uint8_t> payload, Ipv4Address sender) const {
     const std::uint8_t opcode = link::byte(Opcode::ReadFlash);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     const std::uint32_t address = r.u24le();
     const std::size_t length = lengthOf(r.u8());
     if (!inProgramMode(sender) || !FlashMemory::inRange(address, length))
@@ -52,7 +52,7 @@ Frame SimUnit::readFlash(std::span<const std::uint8_t> payload, Ipv4Address send
 
 Frame SimUnit::eraseSector(std::span<const std::uint8_t> payload, Ipv4Address sender) {
     const std::uint8_t opcode = link::byte(Opcode::EraseSector);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     const bool guarded = guardMatches(r, link::kEraseGuard);
     const std::uint32_t address = r.u24le();
     if (!inProgramMode(sender) || !guarded || address >= FlashMemory::kSize)
@@ -63,7 +63,7 @@ Frame SimUnit::eraseSector(std::span<const std::uint8_t> payload, Ipv4Address se
 
 Frame SimUnit::writeFlash(std::span<const std::uint8_t> payload, Ipv4Address sender) {
     const std::uint8_t opcode = link::byte(Opcode::WriteFlash);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     const bool guarded = guardMatches(r, link::kWriteGuard);
     const std::uint32_t address = r.u24le();
     const std::size_t length = lengthOf(r.u8());
@@ -78,7 +78,7 @@ Frame SimUnit::readModelList(std::span<const std::uint8_t> payload) const {
     if (payload[0] != 0 || payload[2] != 0) return refuse(opcode, us::kRefused);
     const ModelPage page = encodeModelPage(catalogue_, payload[1]);
     std::array<std::uint8_t, 4 + link::kModelPageMax> out{};
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     w.u8(static_cast<std::uint32_t>(page.data.size() / 4 + 1));
     w.u8(0);
     w.u8(static_cast<std::uint32_t>(page.entries));

@@ -2,8 +2,8 @@
 // simulated unit.
 #include <array>
 
-#include "link/byte_io.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 #include "sim/sim_unit.h"
 
 namespace quadrel::sim {
@@ -48,7 +48,7 @@ Frame SimUnit::readParameters(std::span<const std::uint8_t> payload) {
     if (payload[0] != 0 || payload[1] != 0 || count > kParameterWordCount)
         return refuse(opcode, us::kRefused);
     std::array<std::uint8_t, 4 + 4 * kParameterWordCount> out{};
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     if (count > 0) {
         w.u8(count);
         w.u24le(0);
@@ -73,7 +73,7 @@ Frame SimUnit::readParameters(std::span<const std::uint8_t> payload) {
 
 Frame SimUnit::writeParameters(std::span<const std::uint8_t> payload) {
     const std::uint8_t opcode = link::byte(Opcode::WriteParameters);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     const std::size_t count = r.u8();
     const std::size_t start = r.u8();
     const std::size_t again = r.u8();
@@ -82,7 +82,7 @@ Frame SimUnit::writeParameters(std::span<const std::uint8_t> payload) {
     for (std::size_t i = 0; i < count; ++i) parameters_[start + i] = r.u32le();
     if (count > 0) parametersDirty_ = true;
     std::array<std::uint8_t, 4> out{};
-    link::storeLe32(out, 0, static_cast<std::uint32_t>(count));
+    platform::storeLe32(out, 0, static_cast<std::uint32_t>(count));
     return reply(opcode, out);
 }
 
@@ -93,7 +93,7 @@ Frame SimUnit::readUnitInfo(std::span<const std::uint8_t> payload) {
         return refuse(opcode, us::kRefused);
     const std::size_t n = std::min<std::size_t>(count, kUnitInfoWordCount);
     std::array<std::uint8_t, 4 + 4 * kUnitInfoWordCount> out{};
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     w.u8(static_cast<std::uint32_t>(n));
     w.u24le(0);
     for (std::size_t i = 0; i < n; ++i) w.u32le(unitInfo_[i]);
@@ -103,19 +103,19 @@ Frame SimUnit::readUnitInfo(std::span<const std::uint8_t> payload) {
 
 Frame SimUnit::writeUnitInfo(std::span<const std::uint8_t> payload) {
     const std::uint8_t opcode = link::byte(Opcode::WriteUnitInfo);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     if (r.u8() != 3 || r.u8() != 5 || r.u8() != 3) return refuse(opcode, us::kRefused);
     for (std::size_t i = 0; i < 3; ++i) unitInfo_[5 + i] = r.u32le();
     unitInfo_[8] = 0;
     unitInfoDirty_ = true;
     std::array<std::uint8_t, 4> out{};
-    link::storeLe32(out, 0, 3);
+    platform::storeLe32(out, 0, 3);
     return reply(opcode, out);
 }
 
 Frame SimUnit::setIndicators(std::span<const std::uint8_t> payload) {
     const std::uint8_t opcode = link::byte(Opcode::SetIndicators);
-    link::ByteReader r(payload);
+    platform::ByteReader r(payload);
     const std::uint8_t words = r.u8();
     const std::uint8_t mode = r.u8();
     const std::uint8_t zero = r.u8();

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "platform/durable_file.h"
 
 namespace quadrel::sim {
@@ -17,7 +17,7 @@ constexpr const char* kFlashFile = "flash.bin";
 template <std::size_t N>
 bool decodeWords(const std::vector<std::uint8_t>& bytes, std::array<std::uint32_t, N>& out) {
     if (bytes.size() != 4 * N) return false;
-    link::ByteReader r(bytes);
+    platform::ByteReader r(bytes);
     for (auto& w : out) w = r.u32le();
     return !r.failed();
 }
@@ -25,7 +25,7 @@ bool decodeWords(const std::vector<std::uint8_t>& bytes, std::array<std::uint32_
 template <std::size_t N>
 std::vector<std::uint8_t> encodeWords(const std::array<std::uint32_t, N>& words) {
     std::vector<std::uint8_t> bytes(4 * N);
-    link::ByteWriter w(bytes);
+    platform::ByteWriter w(bytes);
     for (std::uint32_t v : words) w.u32le(v);
     return bytes;
 }

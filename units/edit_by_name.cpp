@@ -7,6 +7,7 @@
 
 #include "platform/number_text.h"
 #include "units/edits.h"
+#include "units/sample_rates.h"
 
 namespace quadrel::units {
 
@@ -160,9 +161,8 @@ EditResult unitEdit(ParameterImage& image, const std::vector<std::string>& args)
         return refused("clock is internal, word, adat, aes, ethernet or word75");
     }
     if (setting == "rate") {
-        static const char* const kRates[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
-        for (std::uint32_t r = 0; r < 6; ++r)
-            if (value == kRates[r]) return done(setSampleRate(image, r), "rate " + value + " kHz");
+        if (const auto r = sampleRateIndexOf(value))
+            return done(setSampleRate(image, *r), "rate " + sampleRateText(*r));
         return refused("rate is 44.1, 48, 88.2, 96, 176.4 or 192");
     }
     if (setting == "text") return done(setUnitText(image, joined(args, 2)), "text set");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "units/link_byte.h"
 #include "units/messages.h"
 
 namespace quadrel::units {
@@ -236,9 +237,8 @@ std::vector<LinkAssignment> adoptUnitLinks(int unitIndex, const ParameterImage& 
                                            MessageQueue& queue) {
     std::vector<LinkAssignment> adopted;
     for (int c = 0; c < kChannels; ++c) {
-        const std::uint8_t byte = image.linkByte(c);
-        if ((byte & 0x03u) == 0) continue;
-        const int bus = (byte & 0x03) + ((byte & 0x30u) != 0 ? 8 : 0);
+        const int bus = decodeUnitLinkByte(image.linkByte(c));
+        if (bus == kNoBus) continue;
         const int globalChannel = unitIndex * kChannels + c;
         queue.post(msg::kLinkAssigned, globalChannel, bus);
         adopted.push_back({globalChannel, bus});

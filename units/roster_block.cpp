@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::units {
 
@@ -19,7 +19,7 @@ void encodeList(const UnitList& list, std::span<std::uint8_t> out, std::size_t a
                 std::size_t countAt) {
     for (std::size_t i = 0; i < kUnitListCapacity; ++i)
         list.records[i].encode(out.subspan(at + i * kUnitRecordSize).first<kUnitRecordSize>());
-    link::storeLe32(out, countAt, list.count);
+    platform::storeLe32(out, countAt, list.count);
 }
 
 void decodeList(std::span<const std::uint8_t> in, std::size_t at, std::uint32_t count,
@@ -54,7 +54,7 @@ void UnitList::compact() {
 }
 
 void RosterBlock::encode(std::span<std::uint8_t, kRosterBlockSize> out) const {
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     w.u32le(0);
     for (std::uint32_t h : header) w.u32le(h);
     encodeList(available, out, kAvailableAt, kAvailableCountAt);
@@ -69,10 +69,10 @@ std::vector<std::uint8_t> RosterBlock::encode() const {
 
 bool RosterBlock::decode(std::span<const std::uint8_t> in, RosterBlock& out) {
     if (in.size() != kRosterBlockSize) return false;
-    link::ByteReader r(in);
+    platform::ByteReader r(in);
     if (r.u32le() != 0) return false;
-    const std::uint32_t availableCount = link::loadLe32(in, kAvailableCountAt);
-    const std::uint32_t activeCount = link::loadLe32(in, kActiveCountAt);
+    const std::uint32_t availableCount = platform::loadLe32(in, kAvailableCountAt);
+    const std::uint32_t activeCount = platform::loadLe32(in, kActiveCountAt);
     if (availableCount > kUnitListCapacity || activeCount > kUnitListCapacity) return false;
 
     RosterBlock block;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::units {
 
@@ -27,21 +27,21 @@ void UnitRecord::setName(std::string_view text) {
 
 void UnitRecord::encode(std::span<std::uint8_t, kUnitRecordSize> out) const {
     std::fill(out.begin(), out.end(), 0);
-    link::ByteWriter w(out);
+    platform::ByteWriter w(out);
     w.u32le(address.value);  // first octet in byte 0
-    link::ByteWriter(out.subspan(64)).u32le(status);
+    platform::ByteWriter(out.subspan(64)).u32le(status);
     for (std::size_t i = 0; i < name.size(); ++i) out[68 + i] = static_cast<std::uint8_t>(name[i]);
-    link::ByteWriter(out.subspan(84)).u32le(identifier);
-    link::ByteWriter(out.subspan(88)).u32le(addressUnknown);
+    platform::ByteWriter(out.subspan(84)).u32le(identifier);
+    platform::ByteWriter(out.subspan(88)).u32le(addressUnknown);
 }
 
 UnitRecord UnitRecord::decode(std::span<const std::uint8_t, kUnitRecordSize> in) {
     UnitRecord r;
-    r.address = Ipv4Address{link::loadLe32(in, 0)};
-    r.status = link::loadLe32(in, 64);
+    r.address = Ipv4Address{platform::loadLe32(in, 0)};
+    r.status = platform::loadLe32(in, 64);
     for (std::size_t i = 0; i < r.name.size(); ++i) r.name[i] = static_cast<char>(in[68 + i]);
-    r.identifier = link::loadLe32(in, 84);
-    r.addressUnknown = link::loadLe32(in, 88);
+    r.identifier = platform::loadLe32(in, 84);
+    r.addressUnknown = platform::loadLe32(in, 88);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "surface/app/application.h"
 #include "surface/app/main_menu.h"
 #include "surface/widgets/control_ids.h"
+#include "surface/widgets/widget_math.h"
 #include "units/device_setup.h"
 #include "units/messages.h"
 
@@ -49,11 +50,9 @@ void Application::dispatch(const units::Message& m) {
     }
     case msg::kKnobTurned:
     case msg::kKnobReleased: {
-        // 40001 carries (delta << 16) | tag, delta a signed 16-bit count.
-        const int tag = static_cast<int>(m.second & 0xFFFF);
-        const int delta = m.id == msg::kKnobTurned
-                              ? static_cast<std::int16_t>(static_cast<std::uint16_t>((m.second >> 16) & 0xFFFF))
-                              : 0;
+        // 40001 carries the delta with the tag; 40002 the tag alone.
+        const int tag = surface::knobTurnedTag(m.second);
+        const int delta = m.id == msg::kKnobTurned ? surface::knobTurnedDelta(m.second) : 0;
         if (AppPanel* p = panel(static_cast<std::size_t>(tag / units::kChannels)))
             p->notification(static_cast<int>(m.first), tag, m.id, delta);
         env_.window.repaint();

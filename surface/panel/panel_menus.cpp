@@ -3,6 +3,7 @@
 #include <string>
 
 #include "maintenance/model_menu.h"
+#include "units/sample_rates.h"
 
 namespace quadrel::surface::menu {
 
@@ -31,8 +32,6 @@ MenuItem separator() {
     return m;
 }
 
-constexpr const char* kRates[] = {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192  kHz"};
-
 struct ClockItem {
     const char* text;
     int command;
@@ -57,7 +56,8 @@ std::vector<MenuItem> channelSetupItems() {
 std::vector<MenuItem> sampleRateItems(std::uint32_t rateIndex) {
     std::vector<MenuItem> items;
     for (int i = 0; i < 6; ++i)
-        items.push_back(item(kRates[i], kFirstSampleRate + i, static_cast<std::uint32_t>(i) == rateIndex));
+        items.push_back(item(units::kSampleRates[static_cast<std::size_t>(i)].menuText, kFirstSampleRate + i,
+                             static_cast<std::uint32_t>(i) == rateIndex));
     return items;
 }
 

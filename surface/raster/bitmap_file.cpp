@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace quadrel::surface {
 
@@ -33,7 +33,7 @@ struct Header {
 };
 
 std::optional<Header> readHeader(std::span<const std::uint8_t> bytes) {
-    link::ByteReader in(bytes);
+    platform::ByteReader in(bytes);
     Header h;
     if (in.u8() != 'B' || in.u8() != 'M') return std::nullopt;
     h.fileSize = in.u32le();
@@ -82,7 +82,7 @@ std::optional<Surface> decodeBmp(std::span<const std::uint8_t> bytes) {
         if (h.coloursUsed > most) return std::nullopt;
         const std::uint32_t count = h.coloursUsed == 0 ? most : h.coloursUsed;
         if (h.pixelOffset < paletteAt + std::size_t{count} * 4) return std::nullopt;
-        link::ByteReader in(bytes, paletteAt);
+        platform::ByteReader in(bytes, paletteAt);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint8_t b = in.u8(), g = in.u8(), r = in.u8();
             in.skip(1);
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> writeFile(const Surface& image, int bpp, std::span<con
     const std::size_t paletteBytes = palette.size() * 4;
     const std::size_t offset = kFileHeaderBytes + kInfoHeaderBytes + paletteBytes;
     std::vector<std::uint8_t> file(offset + rows.size());
-    link::ByteWriter out(file);
+    platform::ByteWriter out(file);
     out.u8('B');
     out.u8('M');
     out.u32le(static_cast<std::uint32_t>(file.size()));

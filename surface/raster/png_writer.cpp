@@ -4,25 +4,32 @@
 
 #include <array>
 #include <fstream>
+#include <span>
 #include <string_view>
+
+#include "platform/byte_io.h"
 
 namespace quadrel::surface {
 
 namespace {
 
-void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
+using platform::ByteWriter;
+
+constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t kHeaderSize = 13;
+constexpr std::size_t kChunkOverhead = 12;  // length, type and CRC
 
 // Length, type, data, and the CRC over type and data.
-void putChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
-    putBe32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
+void putChunk(ByteWriter& w, std::string_view type, std::span<const std::uint8_t> data) {
+    w.u32be(static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = w.position();
+    w.bytes(std::span(reinterpret_cast<const std::uint8_t*>(type.data()), type.size()));
+    w.bytes(data);
+    if (w.failed()) return;
+    const std::span<const std::uint8_t> covered = w.written().subspan(typeAt);
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-    putBe32(out, static_cast<std::uint32_t>(crc));
+    crc = crc32(crc, covered.data(), static_cast<uInt>(covered.size()));
+    w.u32be(static_cast<std::uint32_t>(crc));
 }
 
 }  // namespace
@@ -53,19 +60,23 @@ std::vector<std::uint8_t> encodePng(const Surface& image) {
     if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
     packed.resize(packedSize);
 
-    std::vector<std::uint8_t> header;
-    putBe32(header, static_cast<std::uint32_t>(width));
-    putBe32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8);  // bits per channel
-    header.push_back(2);  // RGB
-    header.push_back(0);  // deflate
-    header.push_back(0);  // adaptive filtering
-    header.push_back(0);  // not interlaced
+    std::array<std::uint8_t, kHeaderSize> header{};
+    ByteWriter h(header);
+    h.u32be(static_cast<std::uint32_t>(width));
+    h.u32be(static_cast<std::uint32_t>(height));
+    h.u8(8);  // bits per channel
+    h.u8(2);  // RGB
+    h.u8(0);  // deflate
+    h.u8(0);  // adaptive filtering
+    h.u8(0);  // not interlaced
 
-    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    putChunk(file, "IHDR", header);
-    putChunk(file, "IDAT", packed);
-    putChunk(file, "IEND", {});
+    std::vector<std::uint8_t> file(sizeof kSignature + 3 * kChunkOverhead + kHeaderSize + packed.size());
+    ByteWriter w(file);
+    w.bytes(kSignature);
+    putChunk(w, "IHDR", header);
+    putChunk(w, "IDAT", packed);
+    putChunk(w, "IEND", {});
+    if (w.failed() || w.position() != file.size()) return {};
     return file;
 }
 

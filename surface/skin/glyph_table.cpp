@@ -1,6 +1,6 @@
 #include "surface/skin/glyph_table.h"
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "surface/skin/font_designs.h"
 
 namespace quadrel::surface {
@@ -39,7 +39,7 @@ int GlyphTable::textWidth(std::string_view text) const {
 
 std::array<std::uint8_t, kGlyphTableBytes> GlyphTable::encode() const {
     std::array<std::uint8_t, kGlyphTableBytes> bytes{};
-    link::ByteWriter out(bytes);
+    platform::ByteWriter out(bytes);
     out.u32le(static_cast<std::uint32_t>(missingAdvance));
     out.u32le(static_cast<std::uint32_t>(centreOffset));
     out.u32le(static_cast<std::uint32_t>(lineHeight));
@@ -59,7 +59,7 @@ std::array<std::uint8_t, kGlyphTableBytes> GlyphTable::encode() const {
 std::optional<GlyphTable> GlyphTable::decode(std::span<const std::uint8_t> bytes) {
     static_assert(kHeaderBytes + 128 * kCellBytes == kGlyphTableBytes);
     if (bytes.size() != kGlyphTableBytes) return std::nullopt;
-    link::ByteReader in(bytes);
+    platform::ByteReader in(bytes);
     auto i32 = [&in] { return static_cast<int>(static_cast<std::int32_t>(in.u32le())); };
     GlyphTable t;
     t.missingAdvance = i32();

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
-#include "persist/link_byte.h"
 #include "persist/settings_file_format.h"
 #include "persist/settings_records.h"
 #include "persist/settings_units.h"
+#include "platform/byte_io.h"
+#include "units/link_byte.h"
 #include "units/linking.h"
 #include "units/message_queue.h"
 #include "units/shell.h"
@@ -104,15 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes with a checksum that matches.
     if (size >= 4) {
         std::vector<std::uint8_t> sealed(bytes.begin(), bytes.end());
-        quadrel::link::storeLe32(sealed, 0, containerChecksum(sealed));
+        quadrel::platform::storeLe32(sealed, 0, containerChecksum(sealed));
         decodeEveryKind(sealed, yes);
     }
 
     // Link bytes: every byte decodes; buses survive encoding.
     for (std::size_t i = 0; i < size && i < 64; ++i) {
-        const int code = decodeLinkByte(data[i]);
+        const int code = quadrel::units::decodeLinkByte(data[i]);
         check(code >= 0 && code <= 0xFF + 8);
-        if (code <= 16) check(decodeLinkByte(encodeLinkByte(code)) == code);
+        if (code <= 16)
+            check(quadrel::units::decodeLinkByte(quadrel::units::encodeLinkByte(code)) == code);
     }
     return 0;
 }

@@ -57,6 +57,20 @@ TEST_F(Quadrelctl, ShowSetAndGet) {
         EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
 }
 
+TEST_F(Quadrelctl, ShowReadsTheRateAndTheLinkBytes) {
+    startUnits(1);
+    ASSERT_EQ(quadrelctl("set 10.77.0.11 9 0x50").exitCode, 0);  // rate index 5
+    // Channels 1-4: absolute 2, absolute 3, relative 1, and a byte that
+    // decodes to relative 1 without being its usual form.
+    ASSERT_EQ(quadrelctl("set 10.77.0.11 44 0x21110302").exitCode, 0);
+    const CtlRun run = quadrelctl("show 10.77.0.11");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* text : {"sample rate:  192 kHz\n", "link:       absolute bus 2\n",
+                             "link:       absolute bus 3\n", "link:       relative bus 1\n",
+                             "link:       relative bus 1 (byte 0x21)\n"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+}
+
 TEST_F(Quadrelctl, IdentifyFlashesTheChannel) {
     startUnits(1);
     const CtlRun run = quadrelctl("identify 10.77.0.11 4");

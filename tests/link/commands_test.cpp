@@ -1,14 +1,15 @@
 // The command set's request layouts, reply decoding and argument checks.
 #include <gtest/gtest.h>
 
-#include "link/byte_io.h"
 #include "link/commands.h"
+#include "platform/byte_io.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/frames.h"
 
 namespace quadrel::link {
 namespace {
 
+using platform::ByteReader;
 using test::bytesOf;
 using test::identityReply;
 using test::putLe32;

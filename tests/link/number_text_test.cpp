@@ -30,5 +30,20 @@ TEST(NumberText, SignedAndNarrowTypesKeepTheirRange) {
     EXPECT_EQ(parseNumber<int>("-"), std::nullopt);
 }
 
+TEST(NumberText, DecimalFractionsAreWholeTextsToo) {
+    struct Case {
+        std::string_view text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12", 12.0},    {"-0.5", -0.5},  {".25", 0.25},   {"2.5e1", 25.0}, {"1e+2", 100.0},
+        {"12abc", {}},   {"12.5.1", {}},  {"", {}},        {" 1", {}},      {"1 ", {}},
+        {"+1", {}},      {"-", {}},       {".", {}},       {"inf", {}},     {"nan", {}},
+        {"0x1p3", {}},   {"1e999", {}},   {"1,5", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseNumber<double>(c.text), c.value) << c.text;
+    EXPECT_EQ(parseNumber<float>("1e39"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quadrel::platform

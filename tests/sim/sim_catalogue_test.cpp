@@ -15,7 +15,7 @@ namespace {
 using link::Opcode;
 using namespace emulation;
 
-std::string zeroTerminated(link::ByteReader& r) {
+std::string zeroTerminated(platform::ByteReader& r) {
     std::string s;
     while (r.has(1)) {
         const char c = static_cast<char>(r.u8());
@@ -45,7 +45,7 @@ std::vector<ModelEntry> readAllPages(UnitHarness& h, int& pages) {
             break;
         }
         const std::span<const std::uint8_t> page = std::span(r).first(6 + dataBytes);
-        link::ByteReader rd(page, 6);
+        platform::ByteReader rd(page, 6);
         for (std::size_t i = 0; i < k; ++i) {
             ModelEntry m;
             m.id = rd.u32le();
@@ -102,13 +102,13 @@ void addModel(FlashMemory& flash, std::size_t slot, const std::string& name, std
     std::vector<std::uint8_t> block(kSlotSize);
     buildEmulationBlock(name, "DESC " + name, id, 44100, static_cast<std::uint32_t>(slot), block);
     if (inUse != kInUseMinimum) {
-        link::storeLe32(block, 4, inUse);
-        link::storeLe32(block, 0, blockChecksum(block));
+        platform::storeLe32(block, 4, inUse);
+        platform::storeLe32(block, 0, blockChecksum(block));
     }
     if (spoil) block[100] ^= 1;
     flash.program(slotAddress(slot), block);
     std::array<std::uint8_t, 4> mark{};
-    link::storeLe32(mark, 0, ~kPlayedBit);
+    platform::storeLe32(mark, 0, ~kPlayedBit);
     for (std::size_t r = 0; r < kRateCount; ++r)
         if (rates & (1u << r)) flash.program(directoryWordAddress(r, slot), mark);
 }
@@ -121,7 +121,7 @@ TEST(SimCatalogue, DerivationFollowsTheDirectory) {
     addModel(flash, 23, "IDLE", 6, 0x3F, 65535);   // not in use
     addModel(flash, 24, "GONE", 7, 0x3F);
     std::array<std::uint8_t, 4> deleted{};
-    link::storeLe32(deleted, 0, ~(kPlayedBit | kDeletedBit));
+    platform::storeLe32(deleted, 0, ~(kPlayedBit | kDeletedBit));
     flash.program(directoryWordAddress(0, 24), deleted);  // deleted at 44.1 kHz only
     std::vector<std::uint8_t> block(kSlotSize);
     buildEmulationBlock("SILENT", "", 9, 44100, 1, block);

@@ -23,7 +23,7 @@ Changes readChanges(UnitHarness& h) {
     Changes c;
     EXPECT_EQ(UnitHarness::statusOf(r, 34), 0);
     if (r.size() < 8) return c;
-    link::ByteReader rd(r, 2);
+    platform::ByteReader rd(r, 2);
     const std::size_t n = rd.u8();
     c.mask = rd.u24le();
     EXPECT_EQ(r.size(), 6 + 4 * n + 2);

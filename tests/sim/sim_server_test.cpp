@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "link/byte_io.h"
 #include "link/frame.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 #include "platform/posix_network.h"
 #include "platform/server_socket.h"
 #include "sim/sim_server.h"
@@ -86,7 +86,7 @@ TEST(SimServer, BroadcastIdentifyIsAnsweredByEveryUnitFromItsOwnAddress) {
         ASSERT_EQ(link::checkReply(0, d->bytes, 1, last), link::Status::Ok);
         EXPECT_EQ(d->bytes[25], 0xCC);
         const bool known = server->withUnit(d->from.address, [&](SimUnit& u) {
-            EXPECT_EQ(link::loadLe32(d->bytes, 5), u.identifier());
+            EXPECT_EQ(platform::loadLe32(d->bytes, 5), u.identifier());
         });
         EXPECT_TRUE(known) << d->from.address.toString();
         EXPECT_TRUE(senders.insert(d->from.address.value).second) << "answered twice";

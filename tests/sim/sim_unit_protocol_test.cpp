@@ -122,7 +122,7 @@ TEST(SimUnitProtocol, IdentifyAnswersTheChallengeItWasSent) {
         const Bytes r = h.call(Opcode::Identify, challenge);
         std::uint8_t last = 0;
         ASSERT_EQ(link::checkReply(0, r, 1, last), link::Status::Ok);
-        link::ByteReader rd(r, 2);
+        platform::ByteReader rd(r, 2);
         EXPECT_EQ(rd.u24le(), 0x000401u);
         EXPECT_EQ(rd.u32le(), 0x51AD000Bu);
         (void)rd.u32le();
@@ -150,7 +150,7 @@ TEST(SimUnitProtocol, ParameterBlockReadsAndWrites) {
     EXPECT_EQ(r[2], 64);
     EXPECT_EQ((Bytes{r[3], r[4], r[5]}), (Bytes{0, 0, 0}));
     const ParameterWords fresh = defaultParameters();
-    for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(link::loadLe32(r, 6 + 4 * i), fresh[i]) << i;
+    for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(platform::loadLe32(r, 6 + 4 * i), fresh[i]) << i;
     EXPECT_EQ(fresh[1], 1u);
     EXPECT_EQ(fresh[5], 0x80500u);
     EXPECT_EQ(fresh[6], 0x88500u);
@@ -179,7 +179,7 @@ TEST(SimUnitProtocol, UnitInfoCarriesTheNameAndItsChangeFlag) {
     Bytes r = h.call(Opcode::ReadUnitInfo, {0, 0, 64});
     ASSERT_EQ(r.size(), 6u + 56u + 2u);
     EXPECT_EQ(r[2], 14);
-    EXPECT_EQ(link::loadLe32(r, 6), 0x51AD000Bu);
+    EXPECT_EQ(platform::loadLe32(r, 6), 0x51AD000Bu);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[6 + 20])), "QUADREL 1");
 
     h.unit.renameFromPanel("A FIFTEEN CHARS");

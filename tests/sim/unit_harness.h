@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "link/byte_io.h"
 #include "link/frame.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 #include "sim/sim_unit.h"
 
 namespace quadrel::sim::test {
@@ -53,7 +53,7 @@ struct UnitHarness {
         if (reply.size() < 4) return 0xFF;
         EXPECT_EQ(reply[0], link::acknowledge(opcode));
         const std::size_t body = reply.size() - 2;
-        EXPECT_EQ(link::ByteReader(reply, body).u16le(),
+        EXPECT_EQ(platform::ByteReader(reply, body).u16le(),
                   link::frameChecksum(std::span(reply).first(body)));
         if (reply[1] != 0) {
             EXPECT_EQ(reply.size(), 4u) << "a refusal carries no payload";

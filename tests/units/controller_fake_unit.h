@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
 #include "link/commands.h"
+#include "link/packed_text.h"
 #include "link/protocol.h"
+#include "platform/byte_io.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/frames.h"
-#include "link/packed_text.h"
 #include "units/parameter_image.h"
 
 namespace quadrel::test {
@@ -138,12 +138,12 @@ private:
             if (onWrite) onWrite();
             Write w;
             w.start = p.at(1);
-            link::ByteReader r(p, 3);
+            platform::ByteReader r(p, 3);
             for (std::size_t i = 0; i < p.at(0); ++i) w.words.push_back(r.u32le());
             for (std::size_t i = 0; i < w.words.size(); ++i) params.at(w.start + i) = w.words[i];
             writes.push_back(w);
         } else if (op == link::byte(link::Opcode::WriteUnitInfo)) {
-            link::ByteReader r(p, 3);
+            platform::ByteReader r(p, 3);
             std::array<std::uint32_t, 3> words{};
             for (auto& word : words) word = r.u32le();
             unitInfoWrites.push_back(words);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "tests/support/scripted_shell.h"
 #include "units/device_setup.h"
 #include "units/roster_flows.h"
@@ -95,7 +95,7 @@ TEST_F(RosterFlows, StartUpMarksStoredUnitsNotFoundAtTheirAddress) {
     // The marker is what start-up clears; the six header words after it are
     // carried as they are.
     EXPECT_EQ(block.header[0], 7u);
-    EXPECT_EQ(link::loadLe32(roster.storedForm(), 0), 0u);
+    EXPECT_EQ(platform::loadLe32(roster.storedForm(), 0), 0u);
     EXPECT_EQ(roster.working(), roster.persistent());
     EXPECT_TRUE(shell.shown.empty());
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "units/roster.h"
 
 namespace quadrel::units {
@@ -23,7 +23,7 @@ UnitRecord unit(std::uint8_t lastOctet, std::uint32_t identifier, const std::str
 }
 
 std::uint32_t wordAt(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return link::loadLe32(b, at);
+    return platform::loadLe32(b, at);
 }
 
 RosterBlock sampleBlock() {
@@ -57,12 +57,12 @@ TEST(RosterBlockLayout, EncodesAtTheStoredOffsets) {
 
     // Exactly the records, their counts and the header are non-zero.
     std::vector<std::uint8_t> expected(32804, 0);
-    for (std::size_t i = 0; i < 6; ++i) link::storeLe32(expected, 4 + 4 * i, block.header[i]);
+    for (std::size_t i = 0; i < 6; ++i) platform::storeLe32(expected, 4 + 4 * i, block.header[i]);
     block.available.records[0].encode(std::span(expected).subspan(28).first<128>());
     block.available.records[1].encode(std::span(expected).subspan(156).first<128>());
-    link::storeLe32(expected, 16412, 2);
+    platform::storeLe32(expected, 16412, 2);
     block.active.records[0].encode(std::span(expected).subspan(16416).first<128>());
-    link::storeLe32(expected, 32800, 1);
+    platform::storeLe32(expected, 32800, 1);
     EXPECT_EQ(bytes, expected);
 
     RosterBlock back;
@@ -87,10 +87,10 @@ TEST(RosterBlockLayout, DecodeRefusesBadBlocksAndChangesNothing) {
     marked[2] = 1;
     cases.push_back({"marker not zero", marked});
     auto manyAvailable = good;
-    link::storeLe32(manyAvailable, 16412, 129);
+    platform::storeLe32(manyAvailable, 16412, 129);
     cases.push_back({"129 available", manyAvailable});
     auto manyActive = good;
-    link::storeLe32(manyActive, 32800, 0x80000000u);
+    platform::storeLe32(manyActive, 32800, 0x80000000u);
     cases.push_back({"huge active count", manyActive});
 
     RosterBlock untouched;
@@ -102,7 +102,7 @@ TEST(RosterBlockLayout, DecodeRefusesBadBlocksAndChangesNothing) {
     }
 
     auto full = good;
-    link::storeLe32(full, 16412, 128);
+    platform::storeLe32(full, 16412, 128);
     RosterBlock out;
     EXPECT_TRUE(RosterBlock::decode(full, out));
     EXPECT_EQ(out.available.count, 128u);

@@ -50,7 +50,8 @@ TEST_F(UnitSessionTest, TheApplicationsHooksAndTimersReachTheControllers) {
                                 .startFirmwareUpdate = [this] { ++firmwareUpdates; },
                                 .renameWait = 1'000,
                                 .runSyncThread = false});
-    ASSERT_TRUE(session.active().applyActiveList(rosterOfOne()));
+    units::Roster roster = rosterOfOne();
+    ASSERT_TRUE(session.active().applyActiveList(roster));
     EXPECT_EQ(firmwareUpdates, 1);
     EXPECT_TRUE(timers.running(units::kPollTimerId));
     session.active().pollTick();

@@ -7,6 +7,7 @@
 #include "surface/skin/generator/layout.h"
 #include "surface/skin/generator/style.h"
 #include "surface/skin/generator/type.h"
+#include "units/sample_rates.h"
 
 namespace quadrel::skin_gen {
 
@@ -158,9 +159,8 @@ Canvas masterSection(bool shrunk) {
     caption(c, "LOCK", m::kLock.x + 6, m::kLock.y - 10);
 
     // Sample rates beside their LEDs, kHz above.
-    const char* rates[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
     for (int i = 0; i < 6; ++i)
-        drawText(c, textFont(), rates[i], m::kSampleRates.x + 12,
+        drawText(c, textFont(), units::kSampleRates[static_cast<std::size_t>(i)].number, m::kSampleRates.x + 12,
                  m::kSampleRates.y + static_cast<int>(std::lround(5.25f + 10.5f * static_cast<float>(i))) - 4,
                  palette::kPrint);
     drawText(c, textFont(), "kHz", m::kSampleRates.x + 12, 2, palette::kPrintDim);

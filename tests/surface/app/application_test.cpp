@@ -12,6 +12,7 @@
 #include "persist/store_values.h"
 #include "surface/app/app_texts.h"
 #include "surface/app/main_menu.h"
+#include "surface/widgets/widget_math.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/scripted_shell.h"
 #include "tests/surface/app/app_fakes.h"
@@ -296,8 +297,8 @@ TEST_F(AppFixture, WidgetNotificationsReachThePanelOfTheirTag) {
     const int delta = -7;
     app->dispatch({msg::kButtonPressed, 7, 9});           // unit 2, channel 1
     app->dispatch({msg::kButtonPressed, 16, 0});          // the side panes' button: nothing
-    app->dispatch({msg::kKnobTurned, 30, (static_cast<std::int64_t>(delta) << 16) | 5});
-    app->dispatch({msg::kKnobTurned, 31, (static_cast<std::int64_t>(12) << 16) | 11});
+    app->dispatch({msg::kKnobTurned, 30, surface::packKnobTurned(delta, 5)});
+    app->dispatch({msg::kKnobTurned, 31, surface::packKnobTurned(12, 11)});
     app->dispatch({msg::kKnobReleased, 30, 5});
     app->dispatch({msg::kButtonPressed, 1, 4 * 9});       // no unit 9: nothing
     EXPECT_EQ(log.calls, (std::vector<std::string>{"note 2 40000 id 7 tag 9 delta 0",

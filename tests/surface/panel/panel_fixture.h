@@ -13,6 +13,7 @@
 
 #include "surface/panel/unit_panel.h"
 #include "surface/skin/skin_images.h"
+#include "surface/widgets/widget_math.h"
 #include "tests/units/controller_fixture.h"
 #include "units/linked_units.h"
 #include "units/linking.h"
@@ -98,8 +99,8 @@ protected:
         window.posted.clear();
         for (const units::Message& m : posted) {
             if (m.id == units::msg::kKnobTurned) {
-                const auto delta = static_cast<std::int16_t>(static_cast<std::uint32_t>(m.second) >> 16);
-                panel->notification(static_cast<int>(m.first), static_cast<int>(m.second & 0xFFFF), m.id, delta);
+                panel->notification(static_cast<int>(m.first), surface::knobTurnedTag(m.second), m.id,
+                                    surface::knobTurnedDelta(m.second));
             } else {
                 panel->notification(static_cast<int>(m.first), static_cast<int>(m.second), m.id, 0);
             }

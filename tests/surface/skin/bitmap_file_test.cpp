@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_io.h"
+#include "platform/byte_io.h"
 #include "tests/surface/skin/surface_printer.h"
 
 namespace quadrel::surface {
@@ -28,8 +28,8 @@ Surface pattern(int w, int h, int colours) {
     return s;
 }
 
-std::uint32_t le32(const Bytes& b, std::size_t at) { return link::loadLe32(b, at); }
-void put32(Bytes& b, std::size_t at, std::uint32_t v) { link::storeLe32(b, at, v); }
+std::uint32_t le32(const Bytes& b, std::size_t at) { return platform::loadLe32(b, at); }
+void put32(Bytes& b, std::size_t at, std::uint32_t v) { platform::storeLe32(b, at, v); }
 void put16(Bytes& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);

@@ -1,7 +1,8 @@
-// Bounds-checked little-endian reading and writing of byte layouts. Every
-// frame and block of the protocol is encoded and decoded through these, never
-// by casting structures over buffers. A reader or writer that runs past its
-// end stops, remembers the failure, and reads zeros from then on.
+// Bounds-checked reading and writing of byte layouts, little-endian (the unit
+// protocol, flash blocks, settings and bitmap files) or big-endian (PNG).
+// Frames, blocks and files are encoded and decoded through these, never by
+// casting structures over buffers. A reader or writer that runs past its end
+// stops, remembers the failure, and reads zeros from then on.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace quadrel::link {
+namespace quadrel::platform {
 
 class ByteReader {
 public:
@@ -20,6 +21,8 @@ public:
     std::uint16_t u16le() { return static_cast<std::uint16_t>(take(2)); }
     std::uint32_t u24le() { return static_cast<std::uint32_t>(take(3)); }
     std::uint32_t u32le() { return static_cast<std::uint32_t>(take(4)); }
+    std::uint16_t u16be() { return static_cast<std::uint16_t>(take(2, true)); }
+    std::uint32_t u32be() { return static_cast<std::uint32_t>(take(4, true)); }
     // Copies out.size() bytes; on overrun copies nothing and fails.
     bool bytes(std::span<std::uint8_t> out) {
         if (!has(out.size())) return fail();
@@ -39,14 +42,14 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    std::uint64_t take(std::size_t n) {
+    std::uint64_t take(std::size_t n, bool bigEndian = false) {
         if (!has(n)) {
             fail();
             return 0;
         }
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < n; ++i)
-            v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+            v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * (bigEndian ? n - 1 - i : i));
         pos_ += n;
         return v;
     }
@@ -68,6 +71,8 @@ public:
     void u16le(std::uint32_t v) { put(v, 2); }
     void u24le(std::uint32_t v) { put(v, 3); }
     void u32le(std::uint32_t v) { put(v, 4); }
+    void u16be(std::uint32_t v) { put(v, 2, true); }
+    void u32be(std::uint32_t v) { put(v, 4, true); }
     void bytes(std::span<const std::uint8_t> in) {
         if (!has(in.size())) {
             failed_ = true;
@@ -83,13 +88,13 @@ public:
     std::span<std::uint8_t> written() const { return bytes_.first(pos_); }
 
 private:
-    void put(std::uint64_t v, std::size_t n) {
+    void put(std::uint64_t v, std::size_t n, bool bigEndian = false) {
         if (!has(n)) {
             failed_ = true;
             return;
         }
         for (std::size_t i = 0; i < n; ++i)
-            bytes_[pos_ + i] = static_cast<std::uint8_t>(v >> (8 * i));
+            bytes_[pos_ + i] = static_cast<std::uint8_t>(v >> (8 * (bigEndian ? n - 1 - i : i)));
         pos_ += n;
     }
 
@@ -107,4 +112,4 @@ inline void storeLe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v
     ByteWriter(b.subspan(at)).u32le(v);
 }
 
-}  // namespace quadrel::link
+}  // namespace quadrel::platform
