@@ -69,17 +69,23 @@ Status UdpTransport::udpSend(UdpEndpoint& endpoint, std::span<const std::uint8_t
     return last;
 }
 
+Status UdpTransport::timedOut(UdpEndpoint& endpoint) {
+    endpoint.lastTimeoutTime = now32();
+    return Status::UdpTimeout;
+}
+
 Status UdpTransport::udpReceive(UdpEndpoint& endpoint, std::span<std::uint8_t> buffer,
                                 long& length, platform::SocketAddress* sender) {
     if (!endpoint.socket) return Status::UdpGeneral;
     switch (endpoint.socket->waitReadable(endpoint.receiveTimeout)) {
-    case platform::WaitResult::TimedOut:
-        endpoint.lastTimeoutTime = now32();
-        return Status::UdpTimeout;
+    case platform::WaitResult::TimedOut: return timedOut(endpoint);
     case platform::WaitResult::Failed: return Status::UdpGeneral;
     case platform::WaitResult::Readable: break;
     }
     const platform::ReceiveResult r = endpoint.socket->receive(buffer);
+    // Readable, yet nothing to read: the datagram was dropped after the wait
+    // saw it (a bad UDP checksum). For the transaction that is a lost reply.
+    if (r.nothingQueued) return timedOut(endpoint);
     if (r.length < 0) {
         length = -1;
         return mapSocketError(r.error);

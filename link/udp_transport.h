@@ -58,7 +58,8 @@ public:
     Status udpSend(UdpEndpoint& endpoint, std::span<const std::uint8_t> bytes);
     // Waits up to the endpoint's receive time-out for one datagram. On entry
     // `length` is ignored (the buffer's size is the limit); on success it is
-    // the datagram's length, on a failed read -1.
+    // the datagram's length, on a failed read -1. A datagram that made the
+    // socket readable but was gone when read counts as a time-out.
     Status udpReceive(UdpEndpoint& endpoint, std::span<std::uint8_t> buffer, long& length,
                       platform::SocketAddress* sender = nullptr);
     // Gives a late reply to the previous request time to arrive, and discards it.
@@ -69,6 +70,9 @@ public:
     std::uint32_t now32() { return platform::low32(clock_.nowMicros()); }
 
 private:
+    // Starts the late-reply window of a receive that got no datagram.
+    Status timedOut(UdpEndpoint& endpoint);
+
     platform::Network& network_;
     platform::Clock& clock_;
     std::atomic<bool> started_{false};

@@ -39,9 +39,13 @@ struct SendResult {
 enum class WaitResult { Readable, TimedOut, Failed };
 
 struct ReceiveResult {
-    long length = -1;  // datagram length, -1 on failure
+    long length = -1;  // datagram length, -1 when nothing was read
     SocketError error = SocketError::None;
     SocketAddress sender;
+    // Nothing was queued. Not a failure: a readable-wait can report a datagram
+    // that is gone by the time it is read (Linux may drop one with a bad UDP
+    // checksum only then), and the read itself never waits.
+    bool nothingQueued = false;
 };
 
 // One datagram socket. Used by one thread at a time.
@@ -53,6 +57,9 @@ public:
     virtual bool localAddress(SocketAddress& out) = 0;
     virtual SendResult sendTo(std::span<const std::uint8_t> bytes, SocketAddress to) = 0;
     virtual WaitResult waitReadable(std::uint32_t timeoutMicros) = 0;
+    // Reads one queued datagram, or returns at once with `nothingQueued`:
+    // only `waitReadable` waits, so a vanished datagram cannot hold the
+    // caller until some other datagram happens to arrive.
     virtual ReceiveResult receive(std::span<std::uint8_t> buffer) = 0;
 };
 

@@ -64,8 +64,16 @@ public:
     ReceiveResult receive(std::span<std::uint8_t> buffer) override {
         sockaddr_in sa{};
         socklen_t len = sizeof sa;
-        ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+        // Never blocks: a datagram that made the socket readable can still be
+        // dropped before this read (bad UDP checksum, see select(2)), and a
+        // blocking read would then hold the thread until another one arrives.
+        ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                reinterpret_cast<sockaddr*>(&sa), &len);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ReceiveResult nothing;
+            nothing.nothingQueued = true;
+            return nothing;
+        }
         if (n < 0) return ReceiveResult{-1, socketErrorFromErrno(errno), {}};
         return ReceiveResult{static_cast<long>(n), SocketError::None, fromSockaddr(sa)};
     }

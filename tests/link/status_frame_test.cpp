@@ -105,6 +105,88 @@ TEST(ReplyCheck, RunsItsChecksInOrder) {
     }
 }
 
+// How a hand-built reply's last two bytes relate to the checksum of the rest.
+enum class Sum { Good, Corrupt, Complement, LowByteComplement };
+
+std::vector<std::uint8_t> handReply(std::uint8_t ack, std::uint8_t unitStatus,
+                                    std::size_t payloadBytes, Sum sum) {
+    std::vector<std::uint8_t> body = {ack, unitStatus};
+    for (std::size_t i = 0; i < payloadBytes; ++i) body.push_back(static_cast<std::uint8_t>(i + 1));
+    const std::uint16_t good = frameChecksum(body);
+    std::uint16_t sent = good;
+    if (sum == Sum::Corrupt) sent = static_cast<std::uint16_t>(good ^ 0x0100);
+    if (sum == Sum::Complement) sent = static_cast<std::uint16_t>(~good);
+    if (sum == Sum::LowByteComplement) sent = static_cast<std::uint16_t>(good ^ 0x00FF);
+    body.push_back(static_cast<std::uint8_t>(sent));
+    body.push_back(static_cast<std::uint8_t>(sent >> 8));
+    return body;
+}
+
+// Every reply here fails two checks at once (or is too short for some of
+// them), so only the fixed order acknowledge, checksum, unit status byte,
+// length gives the expected code. A status byte behind a failed earlier check
+// is not stored.
+TEST(ReplyCheck, TheEarlierOfTwoFailingChecksDecides) {
+    constexpr std::uint8_t kPoll = 32;  // normal reply: 12 bytes, 8 of them payload
+    constexpr std::uint8_t kAck = 0xA0;
+    constexpr std::uint8_t kOtherAck = 0xA1;
+    constexpr std::uint8_t kUnset = 0xEE;  // the link's last unit status byte before the check
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> reply;
+        Status expected;
+        std::uint8_t lastStatus;
+    };
+    const Case cases[] = {
+        // acknowledge before everything else
+        {"wrong ack, corrupt checksum", handReply(kOtherAck, 0, 8, Sum::Corrupt),
+         Status::WrongResponse, kUnset},
+        {"wrong ack, complemented checksum", handReply(kOtherAck, 0, 8, Sum::Complement),
+         Status::WrongResponse, kUnset},
+        {"wrong ack, unit reserved", handReply(kOtherAck, 6, 8, Sum::Good), Status::WrongResponse,
+         kUnset},
+        {"wrong ack, wrong length", handReply(kOtherAck, 0, 2, Sum::Good), Status::WrongResponse,
+         kUnset},
+        // checksum before the unit status byte and the length
+        {"corrupt checksum, unit reserved", handReply(kAck, 6, 8, Sum::Corrupt),
+         Status::ResponseChecksum, kUnset},
+        {"corrupt checksum, unit reports an error", handReply(kAck, 1, 8, Sum::Corrupt),
+         Status::ResponseChecksum, kUnset},
+        {"complemented checksum, unit reports a DSP time-out", handReply(kAck, 7, 8, Sum::Complement),
+         Status::ChecksumSignalledDspTimeout, kUnset},
+        {"corrupt checksum, wrong length", handReply(kAck, 0, 2, Sum::Corrupt),
+         Status::ResponseChecksum, kUnset},
+        {"complemented checksum, wrong length", handReply(kAck, 0, 2, Sum::Complement),
+         Status::ChecksumSignalledDspTimeout, kUnset},
+        // only both checksum bytes complemented signal the DSP time-out
+        {"low checksum byte complemented, unit reserved",
+         handReply(kAck, 6, 8, Sum::LowByteComplement), Status::ResponseChecksum, kUnset},
+        // the unit status byte before the length
+        {"unit reserved, wrong length", handReply(kAck, 6, 2, Sum::Good), Status::TargetReserved, 6},
+        {"unit reports an error, wrong length", handReply(kAck, 9, 0, Sum::Good),
+         Status::TargetError, 9},
+        // too short for a checksum: the status byte decides, then the length
+        {"two bytes, unit reserved", bytesOf({kAck, 6}), Status::TargetReserved, 6},
+        {"two bytes, wrong ack and unit reserved", bytesOf({kOtherAck, 6}), Status::WrongResponse,
+         kUnset},
+        {"two bytes, status 0", bytesOf({kAck, 0}), Status::WrongResponseLength, kUnset},
+        // three bytes: the checksum covers the acknowledge alone and its low
+        // byte is also read as the unit status byte
+        {"three bytes, good checksum", withChecksum(bytesOf({kAck}), false), Status::TargetError,
+         static_cast<std::uint8_t>(kAck ^ 0xA3)},
+        {"three bytes, corrupt checksum", bytesOf({kAck, 6, 0}), Status::ResponseChecksum, kUnset},
+        // too short for a status byte or anything but the acknowledge
+        {"one byte, wrong ack", bytesOf({kOtherAck}), Status::WrongResponse, kUnset},
+        {"one byte", bytesOf({kAck}), Status::WrongResponseLength, kUnset},
+        {"empty", {}, Status::WrongResponseLength, kUnset},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t last = kUnset;
+        EXPECT_EQ(checkReply(0, c.reply, kPoll, last), c.expected) << c.what;
+        EXPECT_EQ(last, c.lastStatus) << c.what;
+    }
+}
+
 TEST(ReplyCheck, ExpectedLengthTable) {
     const std::pair<int, int> table[] = {{1, 28}, {2, 8},  {3, 8},   {4, 4},   {5, -1},
                                          {6, 4},  {7, 4},  {32, 12}, {33, 28}, {34, -1},

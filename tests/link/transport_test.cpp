@@ -100,6 +100,23 @@ TEST_F(TransportTest, ReceiveTimeOutStartsTheLateReplyWindow) {
     EXPECT_EQ(net.sent.back().at, clock.nowMicros());
 }
 
+// The socket turns readable, but the datagram is dropped when read: the
+// receive ends there as a time-out (with its late-reply window), neither as a
+// socket error nor by waiting on for another datagram.
+TEST_F(TransportTest, DatagramGoneBeforeTheReadIsATimeOut) {
+    UdpEndpoint e;
+    ASSERT_EQ(transport.openEndpoint(unit, e), Status::Ok);
+    e.receiveTimeout = 200'000;
+    socket().deliver({clock.nowMicros() + 50'000, {0x82, 0, 0, 0}, {unit, 6060}, true});
+    socket().deliver({clock.nowMicros() + 150'000, {0x82, 0, 0, 0}, {unit, 6060}});
+    std::array<std::uint8_t, 266> buffer;
+    long length = 0;
+    EXPECT_EQ(transport.udpReceive(e, buffer, length), Status::UdpTimeout);
+    EXPECT_EQ(net.waits, std::vector<std::uint32_t>{200'000});
+    EXPECT_EQ(e.lastTimeoutTime, platform::low32(clock.nowMicros()));
+    EXPECT_EQ(socket().inbox.size(), 1u);  // the later datagram is left for the drain
+}
+
 TEST_F(TransportTest, DrainDiscardsOnlyOneDatagram) {
     UdpEndpoint e;
     ASSERT_EQ(transport.openEndpoint(unit, e), Status::Ok);

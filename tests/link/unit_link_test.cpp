@@ -1,6 +1,8 @@
 // Transactions: the adaptive time-out and the order of a transaction's steps.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "link/unit_link.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/frames.h"
@@ -69,6 +71,32 @@ TEST_F(LinkTest, FastReplyShrinksAndElapsedIncludesThePreSendWait) {
     EXPECT_EQ(reply.length, 8u);
     // The send time is taken before the 1 ms pre-send wait.
     EXPECT_EQ(net.sent[0].at - 1'000, link.sendTime());
+}
+
+// A reply that makes the socket readable and is then dropped (a bad UDP
+// checksum) ends the transaction as a time-out: the link time-out doubles and
+// the caller's repeat of the transaction gets the unit's answer.
+TEST_F(LinkTest, VanishedReplyIsATimeOutAndTheRepeatGetsThrough) {
+    UnitLink link;
+    ASSERT_EQ(link.open(transport, unit), Status::Ok);
+    bool dropNext = true;
+    net.responder = [&dropNext](const test::SentDatagram& d) {
+        test::FakeNetwork::Response r{300, test::replyFrame(d.bytes[0], 0, std::vector<std::uint8_t>(8))};
+        r.droppedOnRead = std::exchange(dropNext, false);
+        return std::vector<test::FakeNetwork::Response>{r};
+    };
+    Reply reply;
+    EXPECT_EQ(link.transact(32, {}, 40'000, 0, reply), Status::UdpTimeout);
+    EXPECT_EQ(reply.length, 0u);
+    EXPECT_EQ(link.linkTimeout(), 2'000'000u);
+    const std::uint32_t timedOutAt = platform::low32(clock.nowMicros());
+    EXPECT_EQ(link.endpoint()->lastTimeoutTime, timedOutAt);
+
+    ASSERT_EQ(link.transact(32, {}, 40'000, 0, reply), Status::Ok);
+    EXPECT_EQ(reply.length, 12u);
+    ASSERT_EQ(net.sent.size(), 2u);
+    // The repeat went out after the late-reply window of the lost reply.
+    EXPECT_EQ(net.sent[1].at - timedOutAt, 500'000u);
 }
 
 TEST_F(LinkTest, BadReplyStillAdaptsAndKeepsTheUnitStatusByte) {

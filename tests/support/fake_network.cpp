@@ -37,7 +37,7 @@ platform::SendResult FakeSocket::sendTo(std::span<const std::uint8_t> bytes,
         for (auto& r : net_.responder(d)) {
             platform::SocketAddress from = r.from;
             if (from.address.value == 0) from = to;
-            deliver(Datagram{d.at + r.delay, std::move(r.bytes), from});
+            deliver(Datagram{d.at + r.delay, std::move(r.bytes), from, r.droppedOnRead});
         }
     }
     return {static_cast<long>(bytes.size()), SocketError::None};
@@ -61,10 +61,12 @@ platform::WaitResult FakeSocket::waitReadable(std::uint32_t timeoutMicros) {
 }
 
 platform::ReceiveResult FakeSocket::receive(std::span<std::uint8_t> buffer) {
-    if (inbox.empty() || inbox.front().arrival > net_.clock.nowMicros())
-        return {-1, SocketError::TryAgain, {}};
+    platform::ReceiveResult nothing;
+    nothing.nothingQueued = true;
+    if (inbox.empty() || inbox.front().arrival > net_.clock.nowMicros()) return nothing;
     Datagram d = std::move(inbox.front());
     inbox.pop_front();
+    if (d.droppedOnRead) return nothing;
     const std::size_t n = std::min(buffer.size(), d.bytes.size());
     std::copy_n(d.bytes.begin(), n, buffer.begin());
     return {static_cast<long>(n), SocketError::None, d.from};

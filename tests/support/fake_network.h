@@ -19,6 +19,9 @@ struct Datagram {
     std::uint64_t arrival = 0;  // fake-clock time it becomes readable
     std::vector<std::uint8_t> bytes;
     platform::SocketAddress from;
+    // Makes the socket readable on arrival but is dropped when read, as the
+    // kernel drops a datagram whose UDP checksum is bad: the read finds nothing.
+    bool droppedOnRead = false;
 };
 
 struct SentDatagram {
@@ -62,6 +65,7 @@ public:
         std::uint64_t delay = 0;
         std::vector<std::uint8_t> bytes;
         platform::SocketAddress from{};  // defaults to the datagram's destination
+        bool droppedOnRead = false;
     };
     std::function<std::vector<Response>(const SentDatagram&)> responder;
 
