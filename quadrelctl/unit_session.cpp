@@ -26,7 +26,8 @@ UnitSession::UnitSession(link::UdpTransport& transport, platform::Ipv4Address ad
     (void)roster_.persistent().active.append(record);
     roster_.resetWorking();
     (void)active_.applyActiveList(roster_);
-    handleMessages();  // the links the unit holds
+    (void)linking_.adoptUnitLinks();  // the links the unit holds
+    handleMessages();
 }
 
 UnitSession::~UnitSession() = default;

@@ -125,6 +125,8 @@ bool Application::applyActiveList() {
     if (!sameUnitsAsTable()) destroyPanels();
     const bool changed = active_->applyActiveList(roster_);
     if (changed || panels_.size() != active_->count()) buildPanels();
+    // New controllers: the links their units hold are taken on, and shown.
+    if (changed) showLinkLabels(linking_->adoptUnitLinks());
     afterUnitsChanged();
     return changed;
 }

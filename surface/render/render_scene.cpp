@@ -92,6 +92,7 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
         return result;
     }
     (void)session->active.applyActiveList(session->roster);
+    (void)session->linking.adoptUnitLinks();
     session->handleLinkMessages();
     units::UnitController* controller = session->active.controller(0);
     if (!controller) {
