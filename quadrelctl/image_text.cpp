@@ -64,9 +64,8 @@ std::string describeParameters(const ParameterBlock& words) {
     out += "sample rate:  " + sampleRateText(image.sampleRateIndex()) + "\n";
     for (int c = 0; c < kChannels; ++c) {
         const std::uint32_t w = image.channelWord(c);
-        const std::string name = trimRight(image.channelName(c));
         out += "channel " + std::to_string(c + 1) + ":\n";
-        out += "  name:       " + (name.empty() ? std::string("Nameless") : name) + "\n";
+        out += "  name:       " + channelNameLabel(trimRight(image.channelName(c))) + "\n";
         out += "  input:      " + inputText(w) + "\n";
         out += "  harmonics:  " +
                (channel_word::input(w) == Input::Line ? std::string("--")

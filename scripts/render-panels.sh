@@ -2,8 +2,8 @@
 # Renders the unit panel pictures in docs/ with quadrel-render: expanded and
 # shrunk panels, indicators lit, a line-input and a relatively linked strip,
 # the disconnected and reserved pictures, and one panel read live from a
-# simulated unit. Runs inside the private network namespace (the live panel
-# talks to quadrel-sim).
+# simulated unit that holds a link. Runs inside the private network
+# namespace (the live panel talks to quadrel-sim).
 #   scripts/render-panels.sh [OUTDIR]        (default: docs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,5 +47,7 @@ for _ in $(seq 50); do
   build/quadrelctl/quadrelctl get 10.77.0.11 0 >/dev/null 2>&1 && break
   sleep 0.1
 done
+# The unit holds a link of its own: channels 1 and 2 on absolute bus 3.
+build/quadrelctl/quadrelctl set 10.77.0.11 44 0x00000303 >/dev/null
 $render "$out/panel-live.png" --live 10.77.0.11
 echo "panels written to $out/"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of Orvalink for docs/: three simulated units expanded, the same
-# shrunk, the Device Setup dialog open (with a fourth unit that another
-# computer holds), and a unit shown disconnected.
+# Screenshots of Orvalink for docs/: three simulated units expanded (channels
+# numbered 1-12 across them, links the units hold shown in their link boxes),
+# the same shrunk, the Device Setup dialog open (with a fourth unit that
+# another computer holds), and a unit shown disconnected.
 #
 #   scripts/screenshots.sh [OUTPUT_FOLDER]     (default docs/)
 #
@@ -68,6 +69,17 @@ edit 10.77.0.12 unit rate 48
 edit 10.77.0.13 1 name "HOST"; edit 10.77.0.13 1 gain 50; edit 10.77.0.13 1 model "AMBER 1969"
 edit 10.77.0.13 2 name "GUEST"; edit 10.77.0.13 2 gain 48
 edit 10.77.0.13 unit text "PODCAST"
+# Links the units already hold when Orvalink starts (unit link word 44, a
+# byte per channel): the overheads on absolute bus 2 ("F2"), the two vocals
+# on relative bus 2 ("R2").
+setword() { "$ctl" set "$@" >/dev/null; }
+setword 10.77.0.12 44 0x02020000
+setword 10.77.0.11 44 0x00001212
+# A model whose name carries an impedance ("TAPE 600|o", shown "TAPE 600
+# Ohms") and a channel without a name ("Nameless").
+setword 10.77.0.13 18 0x45504154; setword 10.77.0.13 19 0x30303620
+setword 10.77.0.13 20 0x20206F7C; setword 10.77.0.13 21 0x51000600
+setword 10.77.0.13 38 0; setword 10.77.0.13 39 0; setword 10.77.0.13 40 0
 # The fourth is in use by another computer: listed, not added.
 "$build/sim/quadrel-sim" --control "$sim" --send "reserve 4" >/dev/null
 

@@ -1,7 +1,5 @@
 #include "units/active_units.h"
 
-#include "units/linking.h"
-
 namespace quadrel::units {
 
 ActiveUnits::ActiveUnits(ControllerContext& context, UiTimers& timers,
@@ -61,7 +59,6 @@ void ActiveUnits::rebuild(const Roster& roster) {
     for (std::size_t i = 0; i < table_.count; ++i) {
         ActiveEntry& e = table_.entries[i];
         e.controller = UnitController::create(context_, e.record, static_cast<int>(i));
-        (void)adoptUnitLinks(static_cast<int>(i), e.controller->current(), context_.messages);
     }
 }
 
@@ -102,6 +99,10 @@ void ActiveUnits::edit(int unit, const std::function<void(ParameterImage&)>& cha
 
 void ActiveUnits::redraw(int unit) {
     if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->redrawViews();
+}
+
+void ActiveUnits::markUnedited(int unit) {
+    if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->markSaved();
 }
 
 }  // namespace quadrel::units

@@ -32,9 +32,10 @@ public:
     // the same order: every unit is reconnected and marked connected, nothing
     // is rebuilt (false). Otherwise every controller is destroyed and the
     // table rebuilt from the roster, or from three placeholders when the list
-    // is empty, each new controller set up in order and its unit-held links
-    // adopted (true). Either way the poll timer runs when a unit is connected.
-    // The roster's lists are compacted first: an empty slot is no unit.
+    // is empty, each new controller set up in order (true); the caller then
+    // adopts the links the units hold (Linking::adoptUnitLinks). Either way
+    // the poll timer runs when a unit is connected. The roster's lists are
+    // compacted first: an empty slot is no unit.
     bool applyActiveList(Roster& roster);
 
     // Timer 116.
@@ -58,6 +59,7 @@ public:
     ParameterImage image(int unit) const override;
     void edit(int unit, const std::function<void(ParameterImage&)>& change) override;
     void redraw(int unit) override;
+    void markUnedited(int unit) override;
 
 private:
     bool sameUnits(const Roster& roster) const;

@@ -1,8 +1,9 @@
 // LinkedUnits: what channel linking needs of the active units — how many
 // there are, a copy of a unit's current image, a way to change that image
-// (which also sets the unit's dirty flag so the change is pushed) and a way
-// to redraw the unit's views. The application implements it over its unit
-// controllers; tests over plain images. UI thread only.
+// (which also sets the unit's dirty flag so the change is pushed), a way to
+// redraw the unit's views and a way to count its image as unedited. The
+// application implements it over its unit controllers; tests over plain
+// images. UI thread only.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,10 @@ public:
     virtual void edit(int unit, const std::function<void(ParameterImage&)>& change) = 0;
     // Redraws the unit's panel and strips from its current image.
     virtual void redraw(int unit) = 0;
+    // The unit's current image becomes the one its edited indicator is
+    // measured against: what linking changed counts as the unit's own state,
+    // not as the user's edit. Units that keep no such image ignore it.
+    virtual void markUnedited(int /*unit*/) {}
 };
 
 }  // namespace quadrel::units

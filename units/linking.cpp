@@ -233,17 +233,29 @@ std::vector<LinkAssignment> Linking::reapplyLinks() {
     return assigned;
 }
 
-std::vector<LinkAssignment> adoptUnitLinks(int unitIndex, const ParameterImage& image,
-                                           MessageQueue& queue) {
+std::vector<LinkAssignment> Linking::adoptUnitLinks() {
     std::vector<LinkAssignment> adopted;
-    for (int c = 0; c < kChannels; ++c) {
-        const int bus = decodeUnitLinkByte(image.linkByte(c));
-        if (bus == kNoBus) continue;
-        const int globalChannel = unitIndex * kChannels + c;
-        queue.post(msg::kLinkAssigned, globalChannel, bus);
-        adopted.push_back({globalChannel, bus});
+    for (int u = 0; u * kChannels < activeChannels(); ++u) {
+        const std::vector<LinkAssignment> held = unitHeldLinks(u, units_.image(u));
+        for (const LinkAssignment& a : held) onLinkAssigned(a.globalChannel, a.bus);
+        // The user changed nothing here: the links were on the unit when it
+        // came up. What a take-over changed is still sent to the unit, but
+        // the unit counts as unedited, so EDITED stays dark and closing does
+        // not ask to save.
+        if (!held.empty()) units_.markUnedited(u);
+        adopted.insert(adopted.end(), held.begin(), held.end());
     }
     return adopted;
+}
+
+std::vector<LinkAssignment> unitHeldLinks(int unitIndex, const ParameterImage& image) {
+    std::vector<LinkAssignment> held;
+    for (int c = 0; c < kChannels; ++c) {
+        const int bus = decodeUnitLinkByte(image.linkByte(c));
+        if (bus == 0) continue;
+        held.push_back({unitIndex * kChannels + c, bus});
+    }
+    return held;
 }
 
 }  // namespace quadrel::units

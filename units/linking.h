@@ -95,6 +95,12 @@ public:
     // After the active list was rebuilt: assigns each active channel its bus
     // from the current table again, without asking.
     std::vector<LinkAssignment> reapplyLinks();
+    // Right after the active table was built, once every controller exists:
+    // each active unit's held links (unitHeldLinks) are assigned as the
+    // link-assignment message assigns them (take-over included), unit by
+    // unit. The units stay unedited. Returns what was assigned, for the
+    // link boxes.
+    std::vector<LinkAssignment> adoptUnitLinks();
 
     const LinkTable& table() const { return table_; }
     int busOf(int globalChannel) const;
@@ -119,11 +125,9 @@ private:
     std::array<std::int32_t, kLinkTableSize> bases_{};
 };
 
-// At controller setup: the links the unit holds in its unit link word (byte
-// c for channel c: bits 0-1 give bus 1-3, plus 8 when bits 4-5 are set). Each
-// is announced with the link-assignment message (40004) for global channel
-// unit x 4 + c, and returned so the caller can show its label.
-std::vector<LinkAssignment> adoptUnitLinks(int unitIndex, const ParameterImage& image,
-                                           MessageQueue& queue);
+// The links a unit holds in its unit link word (byte c for channel c: bits
+// 0-1 give bus 1-3, plus 8 when bits 4-5 are set), for global channels
+// unit x 4 + c. Other link bytes name no bus this way and are skipped.
+std::vector<LinkAssignment> unitHeldLinks(int unitIndex, const ParameterImage& image);
 
 }  // namespace quadrel::units

@@ -48,6 +48,11 @@ ParameterImage ParameterImage::defaultImage() {
     return image;
 }
 
+std::string channelNameLabel(std::string_view name) {
+    if (name.find_first_not_of(' ') == std::string_view::npos) return std::string(kNamelessChannel);
+    return std::string(name);
+}
+
 std::string clockLabel(std::uint32_t unitWord) {
     if (((unitWord >> 3) & 1u) == 0) return "INTERNAL";
     static const char* const kSources[] = {"Word", "ADAT", "AES", "Ethernet", "Word75"};

@@ -133,5 +133,9 @@ std::string clockLabel(std::uint32_t unitWord);
 std::string digitalSourceName(std::uint32_t source);
 // Gain as shown: "+%ddB" for Mic, "%ddB" for Line and Digi.
 std::string gainLabel(std::uint32_t channelWord);
+// A channel name as shown: the name, or "Nameless" when it has no
+// character but blanks.
+inline constexpr std::string_view kNamelessChannel = "Nameless";
+std::string channelNameLabel(std::string_view name);
 
 }  // namespace quadrel::units

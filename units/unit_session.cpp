@@ -37,7 +37,8 @@ UnitSession::UnitSession(link::UdpTransport& transport,
         roster.resetWorking();
     }
     (void)active_.applyActiveList(roster);
-    handleMessages();  // the links the unit holds
+    (void)linking_.adoptUnitLinks();  // the links the unit holds
+    handleMessages();
 }
 
 UnitSession::~UnitSession() = default;

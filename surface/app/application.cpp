@@ -124,6 +124,8 @@ bool Application::applyActiveList() {
     if (!sameUnitsAsTable()) destroyPanels();
     const bool changed = units_.active().applyActiveList(roster_);
     if (changed || panels_.size() != units_.active().count()) buildPanels();
+    // New controllers: the links their units hold are taken on, and shown.
+    if (changed) showLinkLabels(units_.linking().adoptUnitLinks());
     afterUnitsChanged();
     return changed;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "maintenance/model_menu.h"
 #include "surface/skin/image_ids.h"
 #include "surface/widgets/control_ids.h"
 #include "surface/widgets/widget_math.h"
@@ -124,8 +125,8 @@ void ChannelStrip::drawKeyed(CSButton& b) {
 void ChannelStrip::paint() {
     if (background_) copy(target_, x_, y_, *background_);
     caption_.setPen(x_ + width() / 2, y_ + (expanded() ? kExpanded : kShrunk).captionY);
-    const int number = tag_ % 4 + 1;  // channel within the unit, shown 1-4
-    caption_.drawText((expanded() ? "CHANNEL " : "CH ") + std::to_string(number));
+    // Channels are numbered across units: the second unit's are 5 to 8.
+    caption_.drawText((expanded() ? "CHANNEL " : "CH ") + std::to_string(tag_ + 1));
     for (CSButton* b : {&setup, &hiZ, &phase, &highPass, &sessionSaver, &clipLed, &phantom,
                         &sessionSaverLed, &inputLed})
         if (b->isSetUp()) b->draw(true);
@@ -167,14 +168,17 @@ void ChannelStrip::showSessionSaverLed(bool lit) {
 }
 
 void ChannelStrip::showName(const std::string& name) {
-    nameBox.setText(name);
+    nameBox.setText(units::channelNameLabel(name));
     nameBox.drawBox();
     nameBox.drawText();
 }
 
 void ChannelStrip::showModel(const std::string& label) {
     if (modelBox.rect().width() == 0) return;
-    std::string shown = label;
+    // The box centres its text: the slot's blank padding would push the
+    // name to the left.
+    std::string shown = maintenance::showOhms(label);
+    shown.erase(shown.find_last_not_of(' ') + 1);
     // The shrunk box has room for five characters and an ellipsis.
     if (!expanded()) {
         std::size_t nonBlank = 0;

@@ -45,7 +45,10 @@ public:
     // Sets every control from the channel's words of `image` (the strip
     // refresh): switches, input LED, knobs and their texts, saver button.
     void showState(const units::ParameterImage& image);
+    // The name box: "Nameless" for a name of blanks only.
     void showName(const std::string& name);
+    // The model box: the label with "|o" shown as " Ohms"; the shrunk box
+    // shows five characters and "..." of a longer name.
     void showModel(const std::string& label);
     void showLink(int bus);
     void showMeter(double level);

@@ -217,9 +217,15 @@ void UnitPanel::commitBox(CSTextBox& box, int channel) {
     ChannelStrip& s = strip(channel);
     const auto input = static_cast<int>(cw::input(controller_.current().channelWord(channel)));
     if (&box == &s.nameBox) {
-        (void)editImage(
-            [&](ParameterImage& im) { return units::setChannelName(im, channel, first12(text)); });
-        lightEdited();
+        const std::string current = controller_.current().channelName(channel);
+        // "Nameless" committed as it was shown names nothing.
+        const bool untouched = text == units::kNamelessChannel &&
+                               units::channelNameLabel(current) == units::kNamelessChannel;
+        if (!untouched) {
+            (void)editImage(
+                [&](ParameterImage& im) { return units::setChannelName(im, channel, first12(text)); });
+            lightEdited();
+        }
         s.showName(controller_.current().channelName(channel));
     } else if (&box == &s.gain.valueBox()) {
         (void)s.gain.applyTypedText(input, text);

@@ -7,6 +7,7 @@
 #include "units/active_units.h"
 #include "units/edits.h"
 #include "units/link_messages.h"
+#include "units/linking.h"
 
 namespace quadrel::test {
 namespace {
@@ -122,16 +123,25 @@ TEST_F(ActiveUnitsTest, EmptySlotsInTheStoredListAreNoUnits) {
     }
 }
 
-TEST_F(ActiveUnitsTest, UnitHeldLinksAreAnnounced) {
-    unit.params[units::word::kUnitLink] = 0x00120002;  // channel 0 absolute bus 2, channel 2 relative bus 2
-    storeActive({1});
+TEST_F(ActiveUnitsTest, UnitHeldLinksAreAdoptedWithoutCountingAsEdits) {
+    // Both units answer with the same block: channel 0 on absolute bus 2,
+    // channel 2 on relative bus 2. Unit 1's channel 0 joins unit 0's and
+    // takes over its settings, which clears its per-channel word.
+    unit.params[units::word::kUnitLink] = 0x00120002;
+    unit.params[units::word::channelExtra(0)] = 9;
+    storeActive({1, 2});
     ASSERT_TRUE(active.applyActiveList(roster));
-    std::vector<units::Message> links;
-    for (const auto& m : takeMessages())
-        if (m.id == units::msg::kLinkAssigned) links.push_back(m);
-    ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[0], (units::Message{units::msg::kLinkAssigned, 0, 2}));
-    EXPECT_EQ(links[1], (units::Message{units::msg::kLinkAssigned, 2, 10}));
+    units::Linking linking(active, messages);
+    EXPECT_EQ(linking.adoptUnitLinks(),
+              (std::vector<units::LinkAssignment>{{0, 2}, {2, 10}, {4, 2}, {6, 10}}));
+    units::UnitController& joined = *active.controller(1);
+    EXPECT_EQ(joined.current()[units::word::channelExtra(0)], 0u);
+    ASSERT_TRUE(joined.dirty());
+    unit.forget();
+    joined.syncRound();
+    EXPECT_FALSE(joined.dirty());
+    EXPECT_FALSE(unit.writes.empty());  // the take-over is sent
+    EXPECT_FALSE(joined.editedIndicator());
 }
 
 TEST_F(ActiveUnitsTest, LinkMessagesSpreadEditsAcrossUnits) {

@@ -29,6 +29,7 @@ public:
         ++edits.at(static_cast<std::size_t>(unit));
     }
     void redraw(int unit) override { ++redraws.at(static_cast<std::size_t>(unit)); }
+    void markUnedited(int unit) override { unedited.push_back(unit); }
 
     std::uint32_t& word(int globalChannel) {
         return images.at(static_cast<std::size_t>(globalChannel / 4)).channelWord(globalChannel % 4);
@@ -43,6 +44,7 @@ public:
     std::vector<ParameterImage> images;
     std::vector<int> edits;
     std::vector<int> redraws;
+    std::vector<int> unedited;  // units marked unedited, in order
 };
 
 std::vector<Message> drain(MessageQueue& queue) {
@@ -326,15 +328,32 @@ TEST(LinkAdoption, UnitLinkBytesGiveBusesOneToThreeAndNineToEleven) {
     // Channel 0: 0x01 → bus 1; channel 1: 0x04 (no low bits) → none;
     // channel 2: 0x13 → bus 11; channel 3: 0x22 → bus 10.
     image[word::kUnitLink] = 0x22130401u;
-    MessageQueue queue;
-    const auto adopted = adoptUnitLinks(2, image, queue);
-    EXPECT_EQ(adopted, (std::vector<LinkAssignment>{{8, 1}, {10, 11}, {11, 10}}));
-    EXPECT_EQ(adopted[0].label(), "F1");
-    EXPECT_EQ(adopted[1].label(), "R3");
-    EXPECT_EQ(adopted[2].label(), "R2");
-    EXPECT_EQ(drain(queue), (std::vector<Message>{{msg::kLinkAssigned, 8, 1},
-                                                  {msg::kLinkAssigned, 10, 11},
-                                                  {msg::kLinkAssigned, 11, 10}}));
+    const auto held = unitHeldLinks(2, image);
+    EXPECT_EQ(held, (std::vector<LinkAssignment>{{8, 1}, {10, 11}, {11, 10}}));
+    EXPECT_EQ(held[0].label(), "F1");
+    EXPECT_EQ(held[1].label(), "R3");
+    EXPECT_EQ(held[2].label(), "R2");
+}
+
+TEST_F(LinkingTest, AdoptingHeldLinksAssignsThemWithTheTakeOverAndLeavesTheUnitsUnedited) {
+    units.at(0)[word::kUnitLink] = 0x00000200u;  // unit 0 channel 1 on bus 2
+    units.at(1)[word::kUnitLink] = 0x12000002u;  // unit 1 channel 0 on bus 2, channel 3 on R2
+    ASSERT_TRUE(setGain(units.at(0), 1, 60, GainSource::Typed));
+    units.at(1)[word::channelExtra(0)] = 7;
+
+    const auto adopted = linking.adoptUnitLinks();
+    EXPECT_EQ(adopted, (std::vector<LinkAssignment>{{1, 2}, {4, 2}, {7, 10}}));
+    EXPECT_EQ(linking.busOf(1), 2);
+    EXPECT_EQ(linking.busOf(4), 2);
+    EXPECT_EQ(linking.busOf(7), 10);
+    // Unit 1 channel 0 joined a bus unit 0 channel 1 was already on.
+    EXPECT_EQ(micCode(units.word(4)), 46u);
+    EXPECT_EQ(units.at(1)[word::channelExtra(0)], 0u);
+    EXPECT_EQ(units.unedited, (std::vector<int>{0, 1}));
+    // Plug-ins hear of each link; nothing else is asked for.
+    EXPECT_EQ(drain(queue), (std::vector<Message>{{msg::kChannelChanged, event::kLinkChanged, 1},
+                                                  {msg::kChannelChanged, event::kLinkChanged, 4},
+                                                  {msg::kChannelChanged, event::kLinkChanged, 7}}));
 }
 
 TEST(LinkLabels, LabelsAndTheLinkBusPopup) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "persist/store_values.h"
 #include "surface/app/app_texts.h"
@@ -16,6 +19,7 @@
 #include "tests/support/fake_network.h"
 #include "tests/support/scripted_shell.h"
 #include "tests/surface/app/app_fakes.h"
+#include "tests/units/controller_fake_unit.h"
 #include "units/messages.h"
 #include "units/roster_flows.h"
 
@@ -90,6 +94,7 @@ protected:
     int finds = 0;
     FakePanel::Log log;
     std::vector<FakePanel*> made;
+    std::optional<FakeUnit> answering;  // a unit that answers at every address, when a test wants one
     std::unique_ptr<app::Application> app;
 };
 
@@ -220,6 +225,41 @@ TEST_F(AppFixture, TheSavedLinkageIsOfferedAndRestoredOnYes) {
         const bool labelled = std::find(log.calls.begin(), log.calls.end(), "link 0 1 3") != log.calls.end();
         EXPECT_EQ(labelled, answer == Answer::Yes);
     }
+}
+
+TEST_F(AppFixture, LinksTheUnitsHoldAreShownAtStartAndLeaveThemUnedited) {
+    // Both units answer, each holding channel 1 on absolute bus 2 and
+    // channel 2 on relative bus 2. Unit 1's channel 1 joins unit 0's on bus
+    // 2 and takes over its settings, which clears its per-channel word.
+    FakeUnit& unit = answering.emplace(network);
+    unit.params[units::word::kUnitLink] = 0x00120200u;
+    unit.params[units::word::channelExtra(1)] = 5;
+    storeRoster({found(0), found(1)});
+    toFind = {found(0), found(1)};
+    start();
+    app->pumpMessages();
+
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(app->linking().busOf(u * 4 + 1), 2);
+        EXPECT_EQ(app->linking().busOf(u * 4 + 2), 10);
+        // Their link boxes show F2 and R2.
+        for (const char* channelAndBus : {" 1 2", " 2 10"}) {
+            const std::string call = "link " + std::to_string(u) + channelAndBus;
+            EXPECT_NE(std::find(log.calls.begin(), log.calls.end(), call), log.calls.end()) << call;
+        }
+    }
+    units::UnitController& joined = *app->activeUnits().controller(1);
+    EXPECT_EQ(joined.current()[units::word::channelExtra(1)], 0u);  // the take-over happened
+
+    // The take-over reaches the unit, and the units still count as unedited.
+    for (int i = 0; i < 2000 && (joined.dirty() || app->activeUnits().controller(0)->dirty()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(joined.dirty());
+    EXPECT_FALSE(joined.editedIndicator());
+    EXPECT_FALSE(app->activeUnits().controller(0)->editedIndicator());
+    shell.shown.clear();
+    EXPECT_TRUE(app->closeRequested());
+    EXPECT_TRUE(shell.shown.empty());  // nothing to save
 }
 
 // ---- closing ----
