@@ -11,6 +11,7 @@
 #include "link/discovery.h"
 #include "link/udp_transport.h"
 #include "link/unit_link.h"
+#include "maintenance/model_menu.h"
 #include "platform/micro_clock.h"
 #include "platform/number_text.h"
 #include "platform/posix_network.h"
@@ -52,12 +53,6 @@ int failure(const std::string& what, Status s) {
 
 std::string trimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string showOhms(std::string s) {
-    for (std::size_t at = s.find("|o"); at != std::string::npos; at = s.find("|o", at))
-        s.replace(at, 2, " Ohms");
     return s;
 }
 
@@ -117,8 +112,8 @@ public:
             for (int r = 0; r < 6; ++r)
                 if (m.availableAt(r))
                     rates += std::string(rates.empty() ? "" : " ") + units::kSampleRates[std::size_t(r)].number;
-            std::printf("  0x%08X  %-12s  %-38s kHz: %s\n", m.id, showOhms(m.name).c_str(),
-                        showOhms(m.description).c_str(), rates.c_str());
+            std::printf("  0x%08X  %-12s  %-38s kHz: %s\n", m.id, maintenance::showOhms(m.name).c_str(),
+                        maintenance::showOhms(m.description).c_str(), rates.c_str());
         }
         if (models.empty()) std::printf("  (none)\n");
         return 0;
