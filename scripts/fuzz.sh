@@ -10,8 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 scripts/install-deps.sh
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUADREL_FUZZ=ON -DQUADREL_TESTS=OFF -DQUADREL_BENCHMARKS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz
 mkdir -p build-fuzz/findings
 status=0

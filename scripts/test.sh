@@ -12,15 +12,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-sanitize=""
+# The configurations are CMakePresets.json's: default, asan, tsan.
+preset=default
 dir=build
 case "${1:-}" in
-  --asan) sanitize=address; dir=build-asan; shift ;;
-  --tsan) sanitize=thread; dir=build-tsan; shift ;;
+  --asan) preset=asan; dir=build-asan; shift ;;
+  --tsan) preset=tsan; dir=build-tsan; shift ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUADREL_SANITIZE="$sanitize" -DQUADREL_WERROR=ON
+cmake --preset "$preset"
 cmake --build "$dir"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -28,6 +28,6 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 scripts/isolated ctest --test-dir "$dir" --output-on-failure --timeout 600 -j2 "$@"
 
 fuzz_seconds=${QUADREL_FUZZ_SECONDS:-20}
-if [ -z "$sanitize" ] && [ $# -eq 0 ] && [ "$fuzz_seconds" != 0 ]; then
+if [ "$preset" = default ] && [ $# -eq 0 ] && [ "$fuzz_seconds" != 0 ]; then
   scripts/fuzz.sh "$fuzz_seconds"
 fi

@@ -1,0 +1,61 @@
+// The layers keep their direction: no file includes from a layer above its
+// own, and the simulated unit takes only the frame code of the unit link.
+#include "tests/layering/include_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quadrel::layering {
+namespace {
+
+TEST(Layering, NoFileIncludesALayerAboveItsOwn) {
+    const auto violations = findViolations(QUADREL_SOURCE_DIR);
+    std::string list;
+    for (const auto& v : violations)
+        list += v.file + ":" + std::to_string(v.line) + " includes " + v.header + "\n";
+    EXPECT_TRUE(violations.empty()) << list;
+}
+
+TEST(Layering, RulesByFolder) {
+    struct Case {
+        const char* file;
+        const char* header;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"platform/ipv4.cpp", "platform/ipv4.h", true},
+        {"platform/ipv4.cpp", "link/frame.h", false},
+        {"link/frame.cpp", "platform/ipv4.h", true},
+        {"link/unit_link.cpp", "units/edits.h", false},
+        {"units/edits.cpp", "link/commands.h", true},
+        {"units/edits.cpp", "persist/settings_store.h", false},
+        {"persist/store_values.cpp", "maintenance/model_menu.h", false},
+        {"maintenance/model_menu.cpp", "persist/link_byte.h", false},
+        {"bridge/pipe_message.cpp", "link/frame.h", false},
+        {"bridge/pipe_message.cpp", "platform/ipv4.h", true},
+        {"bridge/pipe_message.cpp", "units/edits.h", false},
+        {"bridge/server/pipe_server.cpp", "units/edits.h", true},
+        {"bridge/server/pipe_server.cpp", "surface/panel/unit_panel.h", false},
+        // The simulator shares the frame code, never the client.
+        {"sim/sim_unit.cpp", "link/frame.h", true},
+        {"sim/sim_unit.cpp", "link/unit_link.h", false},
+        {"sim/sim_unit.cpp", "link/frame.hpp", false},
+        {"sim/sim_unit.cpp", "units/edits.h", false},
+        // The longest folder decides: raster is below link and units.
+        {"surface/raster/png_writer.cpp", "link/frame.h", false},
+        {"surface/raster/png_writer.cpp", "platform/byte_io.h", true},
+        {"surface/panel/channel_strip.cpp", "surface/app/application.h", false},
+        {"surface/panel/channel_strip.cpp", "surface/widgets/cs_knob.h", true},
+        {"surface/render/render_scene.cpp", "quadrelctl/edit_command.h", false},
+        {"surface/app/units_pane.cpp", "surface/qt/main_window.h", false},
+        {"surface/qt/main_window.cpp", "surface/app/application.h", true},
+        {"quadrelctl/main.cpp", "surface/qt/program.h", false},
+        {"tests/units/roster_test.cpp", "surface/qt/program.h", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayInclude(c.file, c.header), c.allowed) << c.file << " -> " << c.header;
+}
+
+}  // namespace
+}  // namespace quadrel::layering
