@@ -1,0 +1,19 @@
+// Where the server's messages go: the connected plug-in client, if any.
+// Writes happen on the main thread and block until the pipe has taken the
+// message; with no client connected the message is lost.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace quadrel::bridge {
+
+class PipeEndpoint {
+public:
+    virtual ~PipeEndpoint() = default;
+    virtual bool connected() const = 0;
+    // One message per call. Does nothing without a client.
+    virtual void write(std::span<const std::uint8_t> message) = 0;
+};
+
+}  // namespace quadrel::bridge
