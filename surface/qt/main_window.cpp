@@ -148,6 +148,10 @@ void MainWindow::repaint() {
 
 void MainWindow::repaintPane() { repaint(); }
 
+void MainWindow::repaintPaneArea(const surface::Rect& area) {
+    if (paneWidget_) paneWidget_->update(QRect(area.left, area.top, area.width(), area.height()));
+}
+
 void MainWindow::setScrollBar(const app::ScrollBarState& state) {
     if (!scrollBar_) return;
     const QSignalBlocker quiet(scrollBar_);

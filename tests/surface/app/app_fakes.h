@@ -88,6 +88,7 @@ public:
     bool shown = false;
     int shows = 0;
     int repaints = 0;
+    std::vector<surface::Rect> areas;  // the partial repaints asked for
     int view = 0;
     app::ScrollBarState bar;
     bool captured = false;
@@ -134,6 +135,7 @@ public:
     void requestClose() override { ++closeRequests; }
     void quit(int code) override { quits.push_back(code); }
     void repaintPane() override { ++repaints; }
+    void repaintPaneArea(const surface::Rect& area) override { areas.push_back(area); }
     void captureMouse(bool on) override { captured = on; }
     void caretChanged() override { ++caretChanges; }
 
