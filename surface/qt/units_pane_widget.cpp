@@ -53,10 +53,16 @@ void UnitsPaneWidget::paintEvent(QPaintEvent* event) {
         const QPoint toSource(piece.sourceX - piece.destX, piece.sourceY);
         for (const QRect& r : asked) {
             const QRect part = r.intersected(target);
-            if (!part.isEmpty()) p.drawImage(part, image, part.translated(toSource));
+            if (part.isEmpty()) continue;
+            // A clip of one rectangle lets the copy be a plain blit; under
+            // the many-rectangle clip of the whole update Qt would blend it
+            // span by span on its thread pool.
+            p.setClipRect(part);
+            p.drawImage(part, image, part.translated(toSource));
         }
         uncovered -= target;
     }
+    p.setClipping(false);
     for (const QRect& r : uncovered) p.fillRect(r, kBackground);
     if (std::optional<surface::Rect> caret = pane_.caretRect(); caret && caretPhase_)
         p.fillRect(QRect(caret->left, caret->top, caret->width(), caret->height()), Qt::black);
