@@ -55,7 +55,7 @@ bool UnitsPane::scroll(ScrollAction action, int thumbPosition) {
     if (target == scroll_) return false;
     scroll_ = target;
     window_.caretChanged();
-    window_.repaintPane();
+    repaintAll();
     return true;
 }
 
@@ -129,6 +129,11 @@ void UnitsPane::repaintChanged() {
     for (const surface::Rect& a : areas) window_.repaintPaneArea(a);
 }
 
+void UnitsPane::repaintAll() {
+    shownLayout_ = layout(false);
+    window_.repaintPane();
+}
+
 std::optional<std::size_t> UnitsPane::unitAt(int x) const {
     if (x < 0) return std::nullopt;
     const std::size_t index = static_cast<std::size_t>((x + scroll_) / unitWidthNow());
@@ -159,7 +164,7 @@ void UnitsPane::leftButtonDown(int x, int y, int screenX, int screenY) {
             dragStartY_ = screenY;
             window_.captureMouse(true);
         }
-        window_.repaintPane();
+        repaintAll();
         return;
     }
     if (offersRecovery(status)) {
@@ -171,7 +176,7 @@ void UnitsPane::leftButtonDown(int x, int y, int screenX, int screenY) {
         else if (removeArea(view_, look).contains(innerX, y))
             model_.remove(index);
     }
-    window_.repaintPane();
+    repaintAll();
 }
 
 void UnitsPane::mouseMove(int screenX, int screenY, bool leftButtonDown) {
@@ -192,7 +197,7 @@ bool UnitsPane::key(surface::EditKey key) {
         if (lookOf(model_.unitStatus(i)) != UnitLook::Panel) continue;
         PaneUnit* unit = model_.unit(i);
         if (unit && unit->key(key)) {
-            window_.repaintPane();
+            repaintAll();
             return true;
         }
     }
@@ -204,7 +209,7 @@ bool UnitsPane::character(char c) {
         if (lookOf(model_.unitStatus(i)) != UnitLook::Panel) continue;
         PaneUnit* unit = model_.unit(i);
         if (unit && unit->character(c)) {
-            window_.repaintPane();
+            repaintAll();
             return true;
         }
     }

@@ -186,6 +186,8 @@ private:
     // The pieces in sight; `drawing` tells the model of the disconnected
     // units among them.
     std::vector<PanePiece> layout(bool drawing);
+    // Asks the window for all of the pane, whose layout is then on screen.
+    void repaintAll();
 
     PaneModel& model_;
     PaneWindow& window_;

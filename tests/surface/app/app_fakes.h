@@ -29,6 +29,9 @@ public:
           buffer_(app::unitWidth(view), app::unitHeight(view), surface::rgb(10, 20, static_cast<std::uint8_t>(30 + unit))) {}
 
     const surface::Surface& backBuffer() const override { return buffer_; }
+    std::vector<surface::Rect> takeDirty() override { return buffer_.takeDirty(); }
+    // Tests draw here as the panel would.
+    surface::Surface& buffer() { return buffer_; }
     app::UnitClick click(int x, int y) override {
         log_.add("click " + std::to_string(unit_) + " " + std::to_string(x) + "," + std::to_string(y));
         return clickResult;
