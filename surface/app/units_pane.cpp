@@ -126,7 +126,7 @@ void UnitsPane::repaintChanged() {
         window_.repaintPane();
         return;
     }
-    for (const surface::Rect& a : areas) window_.repaintPaneArea(a);
+    if (!areas.empty()) window_.repaintPaneAreas(areas);
 }
 
 void UnitsPane::repaintAll() {

@@ -75,8 +75,8 @@ class PaneWindow {
 public:
     virtual ~PaneWindow() = default;
     virtual void repaintPane() = 0;
-    // Repaints only `area` (pane coordinates) of the pane.
-    virtual void repaintPaneArea(const surface::Rect& area) = 0;
+    // Repaints only these areas (pane coordinates, never empty) of the pane.
+    virtual void repaintPaneAreas(const std::vector<surface::Rect>& areas) = 0;
     // Keep (or stop keeping) every mouse move and the button release, even
     // outside the pane.
     virtual void captureMouse(bool on) = 0;

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
@@ -148,8 +149,12 @@ void MainWindow::repaint() {
 
 void MainWindow::repaintPane() { repaint(); }
 
-void MainWindow::repaintPaneArea(const surface::Rect& area) {
-    if (paneWidget_) paneWidget_->update(QRect(area.left, area.top, area.width(), area.height()));
+// One update for all of them: Qt merges them into one paint either way.
+void MainWindow::repaintPaneAreas(const std::vector<surface::Rect>& areas) {
+    if (!paneWidget_) return;
+    QRegion region;
+    for (const surface::Rect& a : areas) region += QRect(a.left, a.top, a.width(), a.height());
+    paneWidget_->update(region);
 }
 
 void MainWindow::setScrollBar(const app::ScrollBarState& state) {

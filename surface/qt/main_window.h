@@ -45,7 +45,7 @@ public:
     void requestClose() override;
     void quit(int exitCode) override;
     void repaintPane() override;
-    void repaintPaneArea(const surface::Rect& area) override;
+    void repaintPaneAreas(const std::vector<surface::Rect>& areas) override;
     void captureMouse(bool on) override;
     void caretChanged() override;
 

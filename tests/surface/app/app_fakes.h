@@ -138,7 +138,9 @@ public:
     void requestClose() override { ++closeRequests; }
     void quit(int code) override { quits.push_back(code); }
     void repaintPane() override { ++repaints; }
-    void repaintPaneArea(const surface::Rect& area) override { areas.push_back(area); }
+    void repaintPaneAreas(const std::vector<surface::Rect>& asked) override {
+        areas.insert(areas.end(), asked.begin(), asked.end());
+    }
     void captureMouse(bool on) override { captured = on; }
     void caretChanged() override { ++caretChanges; }
 
