@@ -48,9 +48,10 @@ public:
     }
     // Waits until `count` messages are in (a generous limit keeps a fault
     // from hanging the run; it is not a time measurement).
-    std::vector<std::uint32_t> waitFor(std::size_t count) {
+    std::vector<std::uint32_t> waitFor(std::size_t count,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        changed_.wait_for(lock, limit, [&] { return messages_.size() >= count; });
         return messages_;
     }
     std::vector<std::thread::id> threads() {
