@@ -150,12 +150,13 @@ std::unique_ptr<PipeServer> PipeServer::open(const std::string& path, std::strin
         }
         // A socket file nobody answers at is left over from a program that
         // ended without removing it.
-        const int probe = newSocket(0);
+        // (Without waiting: a server whose queue is full counts as one.)
+        const int probe = newSocket(SOCK_NONBLOCK);
         if (probe < 0) {
             error = errnoText("cannot create a socket");
             return nullptr;
         }
-        const bool answered = connectTo(probe, sa);
+        const bool answered = connectTo(probe, sa) || errno == EAGAIN;
         ::close(probe);
         if (answered) {
             error = "another program serves the pipe at " + path;
