@@ -1,7 +1,6 @@
 #include "bridge/pipe_client_receiver.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace quadrel::bridge {
@@ -98,7 +97,7 @@ void PipeClientReceiver::listMessage(std::span<const std::uint8_t> bytes) {
     // reader looking for the end never leaves the array.
     UnitNames& unit = units_[static_cast<std::size_t>(list->unit)];
     unit.names = names;
-    std::memcpy(unit.text.data(), kept.data(), kept.size());
+    std::copy(kept.begin(), kept.end(), unit.text.begin());
     std::fill(unit.text.begin() + static_cast<std::ptrdiff_t>(kept.size()), unit.text.end(), '\0');
 }
 
