@@ -225,28 +225,32 @@ TEST_F(PipeClientReceiverTest, ListOf2048BytesIsDroppedWhole) {
 }
 
 TEST_F(PipeClientReceiverTest, TextIsCutAtTheLastNameThatLeavesRoomForItsEnd) {
+    // FLAT, a line feed and a name of n characters: 1279 characters still fit
+    // with the closing 0x00, 1280 do not.
     struct Case {
-        std::size_t secondName;  // length of the name after FLAT
-        std::string text;        // what is kept (x: the long name)
-        int names;
+        std::vector<std::string> names;
+        int kept;
     };
-    // FLAT, line feed, then the name: 1279 characters fit with the 0x00.
+    const std::string fits(1274, 'x');
+    const std::string tooLong(1275, 'x');
     const Case cases[] = {
-        {1274, "FLAT\nx", 2},
-        {1275, "FLAT", 1},
-        {1400, "FLAT", 1},
+        {{"FLAT", fits}, 2},
+        {{"FLAT", fits, "B"}, 2},     // a line feed at 1279: cut there
+        {{"FLAT", tooLong}, 1},
+        {{"FLAT", tooLong, "B"}, 1},  // a line feed at 1280 is one too far
+        {{"FLAT", std::string(1400, 'x')}, 1},
     };
     for (const Case& c : cases) {
         PipeClientReceiver fresh;
-        const std::string longName(c.secondName, 'x');
-        const Bytes message = listOf(3, {"FLAT", longName});
+        const Bytes message = listOf(3, c.names);
         for (std::size_t at = 0; at < message.size(); at += kReadChunk)
             fresh.receive(std::span(message).subspan(at, std::min(kReadChunk, message.size() - at)));
-        std::string expected = c.text;
-        if (expected.back() == 'x') expected.replace(expected.size() - 1, 1, longName);
-        EXPECT_EQ(textOf(fresh.unit(3)), expected) << c.secondName;
-        EXPECT_EQ(fresh.unit(3).names, c.names) << c.secondName;
-        EXPECT_EQ(fresh.unit(3).text.back(), '\0');
+        std::string expected = c.names[0];
+        for (int i = 1; i < c.kept; ++i) expected += "\n" + c.names[static_cast<std::size_t>(i)];
+        const std::string what = std::to_string(c.names[1].size()) + " + " + std::to_string(c.names.size());
+        EXPECT_EQ(textOf(fresh.unit(3)), expected) << what;
+        EXPECT_EQ(fresh.unit(3).names, c.kept) << what;
+        EXPECT_EQ(fresh.unit(3).text.back(), '\0') << what;
     }
 }
 
