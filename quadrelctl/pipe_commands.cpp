@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "bridge/pipe_client_receiver.h"
 #include "bridge/pipe_protocol.h"
 #include "platform/number_text.h"
 #include "platform/pipe_socket.h"
@@ -93,8 +95,30 @@ public:
         return in;
     }
 
+    // Reads chunks of the plug-in's size into `receiver` until `done` holds
+    // (true) or Orvalink is silent for as long as the plug-in waits, or
+    // leaves (false; closed() tells).
+    bool feed(bridge::PipeClientReceiver& receiver, const std::function<bool()>& done) {
+        const auto until = Clock::now() + kAnswerWait;
+        std::array<std::uint8_t, bridge::kReadChunk> chunk{};
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+            std::size_t length = 0;
+            switch (client_->receive(chunk, length, std::max<std::int64_t>(0, left.count()))) {
+            case platform::PipeClient::ReadStatus::Timeout: return false;
+            case platform::PipeClient::ReadStatus::Closed: closed_ = true; return false;
+            case platform::PipeClient::ReadStatus::Chunk:
+                receiver.receive(std::span<const std::uint8_t>(chunk.data(), length));
+                break;
+            }
+        }
+        return true;
+    }
+    bool closed() const { return closed_; }
+
 private:
     std::unique_ptr<platform::PipeClient> client_;
+    bool closed_ = false;
     std::array<std::uint8_t, 4096> buffer_{};
 };
 
@@ -206,72 +230,92 @@ int sendCommand(const std::vector<std::string>& args, const std::string& path) {
 }
 
 // The lines of a list text (names separated by line feeds).
-std::vector<std::string> names(const std::string& text) {
+std::vector<std::string> names(std::string_view text) {
     std::vector<std::string> out;
     if (text.empty()) return out;
     for (std::size_t start = 0;;) {
         const auto end = text.find('\n', start);
-        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
+        out.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - start));
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     return out;
+}
+
+// The wire value of a parameter as the plug-in's record keeps it.
+int wireValue(const bridge::ChannelRecord& record, int parameter) {
+    const auto byte = [&](std::size_t at) { return static_cast<int>(record.bytes[at]); };
+    switch (parameter) {
+    case param::kSwitches:
+        return (byte(5) ? bridge::switches::kHighImpedance : 0) |
+               (byte(6) ? bridge::switches::kHighPass : 0) |
+               (byte(7) ? bridge::switches::kPhaseInvert : 0);
+    case param::kPhantom: return byte(8) ? bridge::kPhantomOnWire : bridge::kPhantomOffWire;
+    case param::kLinkBus: return byte(9);
+    case param::kSessionSaver: return byte(10);
+    case param::kMeter: return byte(11);
+    case param::kClipIndicator: return byte(12);
+    case param::kSessionSaverIndicator: return byte(13);
+    default: return byte(static_cast<std::size_t>(parameter));  // 0-4
+    }
 }
 
 int stateCommand(const std::vector<std::string>& args, const std::string& path) {
     int status = 0;
     const auto at = parseAddress(args[1], args[2], status);
     if (!at) return status;
-    PipeSession pipe;
-    int units = 0;
-    if (const int s = begin(pipe, path, at->unit, units); s != 0) return s;
     const int unit = at->unit;
     const int channel = at->channel;
+    PipeSession pipe;
+    std::string error;
+    if (!pipe.open(path, error)) return fail(error);
+
+    // What the plug-in does when an instance binds to a channel, with the
+    // plug-in's own receive step keeping the tables.
+    bridge::PipeClientReceiver receiver;
+    bridge::ChannelRecord& record = receiver.channel(unit * bridge::kChannelsPerUnit + channel);
+    bridge::UnitNames& unitNames = receiver.unit(unit);
+    const auto closed = [] { return fail("Orvalink closed the pipe"); };
+    if (!pipe.send(0, 0, param::kPresence, bridge::presence::kHello)) return closed();
+    if (!pipe.feed(receiver, [&] { return receiver.channelCount() > 0; }))
+        return pipe.closed() ? closed()
+                             : fail("no answer to hello from Orvalink (it answers only while "
+                                    "it has units)");
+    const int units = receiver.channelCount() / bridge::kChannelsPerUnit;
+    if (unit >= units)
+        return fail("Orvalink has no unit " + std::to_string(unit) + " (it serves " +
+                    std::to_string(units) + (units == 1 ? " unit)" : " units)"));
+
+    unitNames = bridge::UnitNames{};
+    record.receivedMask = 0;
     if (!pipe.send(unit, channel, param::kClaim, bridge::claim::kClaim) ||
         !pipe.send(unit, channel, param::kRequest, bridge::request::kList))
-        return fail("Orvalink closed the pipe");
-
-    std::optional<ListText> list;
-    auto until = Clock::now() + kAnswerWait;
-    while (!list) {
-        const Incoming in = pipe.next(until);
-        if (in.kind == Incoming::Closed) return fail("Orvalink closed the pipe");
-        if (in.kind == Incoming::Timeout) break;  // the plug-in goes on without it too
-        if (in.kind == Incoming::List && in.list.unit == unit) list = in.list;
-    }
-
-    if (!pipe.send(unit, channel, param::kRequest, bridge::request::kState))
-        return fail("Orvalink closed the pipe");
-    std::array<int, param::kCount> values{};
-    std::uint32_t received = 0;
-    until = Clock::now() + kAnswerWait;
-    while ((received & kStateMask) != kStateMask) {
-        const Incoming in = pipe.next(until);
-        if (in.kind == Incoming::Closed) return fail("Orvalink closed the pipe");
-        if (in.kind == Incoming::Timeout) break;
-        const ValueMessage& m = in.value;
-        if (in.kind != Incoming::Value || m.unit != unit || m.channel != channel ||
-            m.parameter == param::kPresence)
-            continue;
-        values[static_cast<std::size_t>(m.parameter)] = m.value;
-        received |= 1u << m.parameter;
-    }
+        return closed();
+    // Without the list the plug-in goes on too.
+    if (!pipe.feed(receiver, [&] { return unitNames.text[0] != 0; }) && pipe.closed())
+        return closed();
+    if (!pipe.send(unit, channel, param::kRequest, bridge::request::kState)) return closed();
+    if (!pipe.feed(receiver, [&] { return (record.receivedMask & kStateMask) == kStateMask; }) &&
+        pipe.closed())
+        return closed();
     (void)pipe.send(unit, channel, param::kClaim, bridge::claim::kRelease);
 
-    const std::vector<std::string> entries = list ? names(list->text) : std::vector<std::string>{};
+    const std::vector<std::string> entries = names(unitNames.text.data());
     std::printf("unit %d channel %d (Orvalink serves %d %s)\n", unit, channel, units,
                 units == 1 ? "unit" : "units");
-    std::string missing;
+    const auto has = [&](int p) { return (record.receivedMask & (1u << p)) != 0; };
     const std::optional<int> input =
-        (received & (1u << param::kInput)) ? std::optional<int>(values[param::kInput]) : std::nullopt;
+        has(param::kInput) ? std::optional<int>(wireValue(record, param::kInput)) : std::nullopt;
+    std::string missing;
     for (int p = 0; p < param::kCount; ++p) {
         if ((kStateMask & (1u << p)) == 0) continue;
         const std::string name = pipeParameterName(p);
-        if ((received & (1u << p)) == 0) {
+        if (!has(p)) {
             missing += (missing.empty() ? "" : ", ") + name;
             continue;
         }
-        const int v = values[static_cast<std::size_t>(p)];
+        const int v = wireValue(record, p);
         std::string words = pipeValueWords(p, v, input);
         if (p == param::kEmulation && static_cast<std::size_t>(v) < entries.size())
             words = entries[static_cast<std::size_t>(v)];
@@ -279,8 +323,8 @@ int stateCommand(const std::vector<std::string>& args, const std::string& path) 
         label.resize(28, ' ');
         std::printf("%s%3d  %s\n", label.c_str(), v, words.c_str());
     }
-    if (list) {
-        std::printf("emulation names of unit %d (%d):\n", unit, list->names);
+    if (!entries.empty()) {
+        std::printf("emulation names of unit %d (%d):\n", unit, unitNames.names);
         for (std::size_t i = 0; i < entries.size(); ++i)
             std::printf("  %3zu  %s\n", i, entries[i].c_str());
     } else {

@@ -87,7 +87,9 @@ private:
             send(0, 0, param::kPresence, 2);
             send(0, 0, param::kPresence, bridge::presence::unitCountReply(2));
         } else if (m->parameter == param::kRequest && m->value == bridge::request::kList) {
-            const std::vector<std::string> names = {"FLAT", "Tube A", "Iron 67"};
+            // Longer than one read of the plug-in's: it arrives in chunks.
+            std::vector<std::string> names = {"FLAT", "Tube A", "Iron 67"};
+            for (int i = 3; i < 70; ++i) names.push_back("Model " + std::to_string(i));
             listener_.write(bridge::encodeListMessage(m->unit, m->channel,
                                                       bridge::listPayload(names)));
         } else if (m->parameter == param::kRequest && m->value == bridge::request::kState) {
@@ -173,8 +175,8 @@ TEST(PipeCommands, StateClaimsReadsTheChannelAndItsUnitsNamesAndReleases) {
     for (const char* line :
          {"unit 1 channel 3 (Orvalink serves 2 units)", "emulation:", "  2  Iron 67",
           "  62  +38 dB on mic", "Mic", "high impedance, high-pass filter", "+48 V on", "R3",
-          "session saver:", "held", "not triggered", "emulation names of unit 1 (3):",
-          "    1  Tube A"})
+          "session saver:", "held", "not triggered", "emulation names of unit 1 (70):",
+          "    1  Tube A", "   69  Model 69"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
     EXPECT_FALSE(contains(run.output, "meter")) << run.output;
 }
