@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "surface/app/app_panel.h"
+#include "surface/app/panel_pipe_surface.h"
 #include "surface/app/panel_window.h"
 #include "surface/app/pipe_service.h"
 #include "surface/app/units_pane.h"
@@ -163,6 +164,7 @@ private:
     AppEnvironment env_;
     UnitsOnlyPipe unitsOnlyPipe_;
     PipeService& pipe_;
+    PanelPipeSurface pipeSurface_{[this](std::size_t index) { return panel(index); }};
     units::Roster roster_;
     // The message queue, the active units and their linking.
     units::UnitSession units_;
