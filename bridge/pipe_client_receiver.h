@@ -29,16 +29,24 @@ struct UnitNames {
     int names = 0;
 };
 
+// Stores a wire value of a pipe parameter into a record as a received value
+// is stored, without touching the received mask (the plug-in also stores what
+// it sends this way). Parameters 7, 8, 9 and 13 are not kept.
+void storeWireValue(ChannelRecord& record, int parameter, int value);
+
 class PipeClientReceiver {
 public:
     // One chunk as read from the pipe.
     void receive(std::span<const std::uint8_t> chunk);
 
+    // An index outside the tables (0-127 channels, 0-31 units) gives an empty
+    // record that belongs to nothing: what is written there is lost.
     const ChannelRecord& channel(int globalChannel) const;
     ChannelRecord& channel(int globalChannel);
     const UnitNames& unit(int unitIndex) const;
     UnitNames& unit(int unitIndex);
-    // Channels the server offers: 4 x units from its unit-count reply; 0 until then.
+    // Channels the server offers: 4 x units from its unit-count reply, at most
+    // the 128 the records hold; 0 until then.
     int channelCount() const { return channelCount_; }
 
 private:
@@ -50,6 +58,8 @@ private:
     std::array<std::uint8_t, kReassemblySize> buffer_{};
     std::size_t buffered_ = 0;
     int channelCount_ = 0;
+    ChannelRecord nowhereChannel_{};
+    UnitNames nowhereUnit_{};
 };
 
 }  // namespace quadrel::bridge

@@ -160,15 +160,20 @@ public:
     // under the image lock; when it returns true the image counts as edited
     // and the dirty flag is set. Returns what `f` returned. A change `f` makes
     // while returning false stays in the image without being pushed on its
-    // own (bookkeeping that travels with the next push).
+    // own (bookkeeping that travels with the next push). An edit wakes the
+    // sync thread, which sleeps while there is nothing to send.
     template <class F>
     bool edit(F&& f) {
-        std::lock_guard g(imageMutex_);
-        const bool changed = std::forward<F>(f)(current_);
-        if (changed) {
-            ++generation_;
-            dirty_.store(true);
+        bool changed = false;
+        {
+            std::lock_guard g(imageMutex_);
+            changed = std::forward<F>(f)(current_);
+            if (changed) {
+                ++generation_;
+                dirty_.store(true);
+            }
         }
+        if (changed) wakeSync();
         return changed;
     }
     // Any thread: copies taken under the image lock.
@@ -202,6 +207,9 @@ public:
     // when it paints.
     bool editedIndicator() const { return edited_.load(); }
     bool stopped() const { return stopped_.load(); }
+    // The rounds the sync thread has made (it makes none while nothing is
+    // dirty); for tests and diagnostics.
+    std::uint64_t syncRounds() const { return syncRounds_.load(); }
 
     // ---- the unit ----
     // Any thread: the unit's status as last set through setStatus.
@@ -246,6 +254,7 @@ private:
     void startSyncThread();
     void stopSyncThread();
     void syncLoop();
+    void wakeSync();
 
     ControllerContext& context_;
     UnitRecord& record_;
@@ -286,6 +295,7 @@ private:
     std::atomic<bool> edited_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<std::uint64_t> syncRounds_{0};
     std::mutex syncMutex_;
     std::condition_variable syncWake_;
     std::thread syncThread_;

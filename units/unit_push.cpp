@@ -30,16 +30,30 @@ void UnitController::stopSyncThread() {
     syncThread_.join();
 }
 
+// Every 10 ms while the dirty flag is set (a push to make, or to repeat
+// after a failure or a busy unit lock); otherwise asleep until an edit or
+// the stop wakes it: an idle unit costs no wake-ups.
 void UnitController::syncLoop() {
     std::unique_lock wait(syncMutex_);
     while (!stop_.load()) {
         wait.unlock();
+        syncRounds_.fetch_add(1);
         syncRound();
         wait.lock();
-        syncWake_.wait_for(wait, std::chrono::milliseconds(kSyncPeriodMs),
-                           [this] { return stop_.load(); });
+        if (dirty_.load())
+            syncWake_.wait_for(wait, std::chrono::milliseconds(kSyncPeriodMs),
+                               [this] { return stop_.load(); });
+        else
+            syncWake_.wait(wait, [this] { return stop_.load() || dirty_.load(); });
     }
     stopped_.store(true);
+}
+
+// The flag is set before the lock is taken, so the thread either sees it
+// when it looks or is already waiting when told.
+void UnitController::wakeSync() {
+    { std::lock_guard g(syncMutex_); }
+    syncWake_.notify_one();
 }
 
 void UnitController::syncRound() {

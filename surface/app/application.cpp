@@ -91,7 +91,7 @@ void Application::showLinkLabels(const std::vector<units::LinkAssignment>& assig
 void Application::afterPollTick() {
     for (auto& p : panels_)
         if (p) p->updateEditedIndicator();
-    env_.window.repaint();
+    pane_.repaintChanged();
 }
 
 bool Application::anyUnitEdited() {

@@ -1,6 +1,7 @@
 // The program's panels: a UnitPanel behind the AppPanel the main window's
 // logic uses, attached to its controller as the unit's views for its life.
 #include <memory>
+#include <vector>
 
 #include "surface/app/app_panel.h"
 #include "surface/panel/unit_panel.h"
@@ -19,6 +20,7 @@ public:
     ~UnitPanelAdapter() override { controller_.attachViews(nullptr); }
 
     const surface::Surface& backBuffer() const override { return panel_.backBuffer(); }
+    std::vector<surface::Rect> takeDirty() override { return panel_.takeDirty(); }
     UnitClick click(int x, int y) override { return static_cast<UnitClick>(panel_.click(x, y)); }
     bool dragKnob(int dx, int dy, bool leftButtonDown) override {
         surface::CSKnob* knob = panel_.pressedKnob();

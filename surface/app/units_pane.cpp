@@ -55,11 +55,13 @@ bool UnitsPane::scroll(ScrollAction action, int thumbPosition) {
     if (target == scroll_) return false;
     scroll_ = target;
     window_.caretChanged();
-    window_.repaintPane();
+    repaintAll();
     return true;
 }
 
-std::vector<PanePiece> UnitsPane::pieces() {
+std::vector<PanePiece> UnitsPane::pieces() { return layout(true); }
+
+std::vector<PanePiece> UnitsPane::layout(bool drawing) {
     std::vector<PanePiece> out;
     const int w = unitWidthNow();
     const int h = unitHeightNow();
@@ -79,7 +81,7 @@ std::vector<PanePiece> UnitsPane::pieces() {
             if (source) sourceX += reservedCropLeft(source->width(), view_);
             break;
         case UnitLook::Disconnected:
-            model_.drawingDisconnected(index);
+            if (drawing) model_.drawingDisconnected(index);
             if (skin_)
                 source = skin_->image(isShrunk(view_) ? surface::image::kGreySmallUnit
                                                       : surface::image::kBgDisconnected);
@@ -101,6 +103,35 @@ surface::Surface UnitsPane::compose() {
     for (const PanePiece& p : pieces())
         surface::copy(target, p.destX, 0, *p.source, p.sourceX, p.sourceY, p.width, p.height);
     return target;
+}
+
+void UnitsPane::repaintChanged() {
+    const std::vector<PanePiece> now = layout(false);
+    std::vector<surface::Rect> areas;
+    for (std::size_t i = 0; i < model_.unitCount(); ++i) {
+        PaneUnit* unit = model_.unit(i);
+        if (!unit) continue;
+        const std::vector<surface::Rect> dirty = unit->takeDirty();
+        for (const PanePiece& p : now) {
+            if (p.unitIndex != i || p.source != &unit->backBuffer()) continue;
+            const surface::Rect shown{p.sourceX, p.sourceY, p.sourceX + p.width, p.sourceY + p.height};
+            for (const surface::Rect& r : dirty) {
+                const surface::Rect part = intersected(r, shown);
+                if (!part.empty()) areas.push_back(translated(part, p.destX - p.sourceX, -p.sourceY));
+            }
+        }
+    }
+    if (now != shownLayout_) {
+        shownLayout_ = now;
+        window_.repaintPane();
+        return;
+    }
+    if (!areas.empty()) window_.repaintPaneAreas(areas);
+}
+
+void UnitsPane::repaintAll() {
+    shownLayout_ = layout(false);
+    window_.repaintPane();
 }
 
 std::optional<std::size_t> UnitsPane::unitAt(int x) const {
@@ -133,7 +164,7 @@ void UnitsPane::leftButtonDown(int x, int y, int screenX, int screenY) {
             dragStartY_ = screenY;
             window_.captureMouse(true);
         }
-        window_.repaintPane();
+        repaintAll();
         return;
     }
     if (offersRecovery(status)) {
@@ -145,7 +176,7 @@ void UnitsPane::leftButtonDown(int x, int y, int screenX, int screenY) {
         else if (removeArea(view_, look).contains(innerX, y))
             model_.remove(index);
     }
-    window_.repaintPane();
+    repaintAll();
 }
 
 void UnitsPane::mouseMove(int screenX, int screenY, bool leftButtonDown) {
@@ -166,7 +197,7 @@ bool UnitsPane::key(surface::EditKey key) {
         if (lookOf(model_.unitStatus(i)) != UnitLook::Panel) continue;
         PaneUnit* unit = model_.unit(i);
         if (unit && unit->key(key)) {
-            window_.repaintPane();
+            repaintAll();
             return true;
         }
     }
@@ -178,7 +209,7 @@ bool UnitsPane::character(char c) {
         if (lookOf(model_.unitStatus(i)) != UnitLook::Panel) continue;
         PaneUnit* unit = model_.unit(i);
         if (unit && unit->character(c)) {
-            window_.repaintPane();
+            repaintAll();
             return true;
         }
     }

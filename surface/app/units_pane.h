@@ -34,6 +34,12 @@ class PaneUnit {
 public:
     virtual ~PaneUnit() = default;
     virtual const surface::Surface& backBuffer() const = 0;
+    // Where the back buffer changed since the last call (its coordinates).
+    // Unless a panel knows better, all of it.
+    virtual std::vector<surface::Rect> takeDirty() {
+        const surface::Surface& b = backBuffer();
+        return {surface::Rect{0, 0, b.width(), b.height()}};
+    }
     virtual UnitClick click(int x, int y) = 0;
     // Feeds the knob pressed by the last click: dx, dy from the press point
     // and whether the left button is still down. True when the drag ended
@@ -69,6 +75,8 @@ class PaneWindow {
 public:
     virtual ~PaneWindow() = default;
     virtual void repaintPane() = 0;
+    // Repaints only these areas (pane coordinates, never empty) of the pane.
+    virtual void repaintPaneAreas(const std::vector<surface::Rect>& areas) = 0;
     // Keep (or stop keeping) every mouse move and the button release, even
     // outside the pane.
     virtual void captureMouse(bool on) = 0;
@@ -146,6 +154,11 @@ public:
     std::vector<PanePiece> pieces();
     // The same pieces composed onto a surface V x H (background black).
     surface::Surface compose();
+    // After a poll: repaints what the live panels drew since the last call —
+    // only those areas while every unit is shown from the same picture at
+    // the same place as at the last call, the whole pane otherwise. The
+    // panels' dirty rectangles are taken, whether in sight or not.
+    void repaintChanged();
 
     // ---- input; pane coordinates, screen coordinates for the drag ----
     // Unit under x: (x + S) / W; nullopt past the last unit.
@@ -170,6 +183,11 @@ public:
 
 private:
     void endDrag();
+    // The pieces in sight; `drawing` tells the model of the disconnected
+    // units among them.
+    std::vector<PanePiece> layout(bool drawing);
+    // Asks the window for all of the pane, whose layout is then on screen.
+    void repaintAll();
 
     PaneModel& model_;
     PaneWindow& window_;
@@ -190,6 +208,8 @@ private:
         int x = 0, y = 0, width = 0, height = 0;
     };
     Caret caret_;
+    // The layout repaintChanged last saw (and repainted whole when new).
+    std::vector<PanePiece> shownLayout_;
 };
 
 }  // namespace quadrel::app

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "surface/panel/channel_strip.h"
 #include "surface/panel/master_section.h"
@@ -66,6 +67,9 @@ public:
     units::UnitController& controller() { return controller_; }
 
     const Surface& backBuffer() const { return buffer_; }
+    // Where the back buffer was drawn since the last call (panel
+    // coordinates); nothing is left marked afterwards.
+    std::vector<Rect> takeDirty() { return buffer_.takeDirty(); }
     // Draws everything into the back buffer.
     void paint();
     // Redraws the master section when the unit's words changed (or forced),

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
@@ -147,6 +148,14 @@ void MainWindow::repaint() {
 }
 
 void MainWindow::repaintPane() { repaint(); }
+
+// One update for all of them: Qt merges them into one paint either way.
+void MainWindow::repaintPaneAreas(const std::vector<surface::Rect>& areas) {
+    if (!paneWidget_) return;
+    QRegion region;
+    for (const surface::Rect& a : areas) region += QRect(a.left, a.top, a.width(), a.height());
+    paneWidget_->update(region);
+}
 
 void MainWindow::setScrollBar(const app::ScrollBarState& state) {
     if (!scrollBar_) return;

@@ -45,6 +45,7 @@ public:
     void requestClose() override;
     void quit(int exitCode) override;
     void repaintPane() override;
+    void repaintPaneAreas(const std::vector<surface::Rect>& areas) override;
     void captureMouse(bool on) override;
     void caretChanged() override;
 

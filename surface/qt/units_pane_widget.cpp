@@ -40,16 +40,29 @@ void UnitsPaneWidget::caretChanged() {
     update();
 }
 
+// Only the rectangles asked for are drawn, each from just the parts of the
+// pieces under it: a poll that changed a few meters costs a few meters.
 void UnitsPaneWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    QRegion uncovered(event->rect());
+    const QRegion asked = event->region();
+    QRegion uncovered = asked;
     for (const app::PanePiece& piece : pane_.pieces()) {
         const QRect target(piece.destX, 0, piece.width, piece.height);
-        if (!target.intersects(event->rect())) continue;
-        p.drawImage(target, wrapSurface(*piece.source),
-                    QRect(piece.sourceX, piece.sourceY, piece.width, piece.height));
+        if (!asked.intersects(target)) continue;
+        const QImage image = wrapSurface(*piece.source);
+        const QPoint toSource(piece.sourceX - piece.destX, piece.sourceY);
+        for (const QRect& r : asked) {
+            const QRect part = r.intersected(target);
+            if (part.isEmpty()) continue;
+            // A clip of one rectangle lets the copy be a plain blit; under
+            // the many-rectangle clip of the whole update Qt would blend it
+            // span by span on its thread pool.
+            p.setClipRect(part);
+            p.drawImage(part, image, part.translated(toSource));
+        }
         uncovered -= target;
     }
+    p.setClipping(false);
     for (const QRect& r : uncovered) p.fillRect(r, kBackground);
     if (std::optional<surface::Rect> caret = pane_.caretRect(); caret && caretPhase_)
         p.fillRect(QRect(caret->left, caret->top, caret->width(), caret->height()), Qt::black);

@@ -11,7 +11,10 @@ Surface::Surface(int width, int height, Pixel fill)
         width_ = height_ = 0;
         pixels_.clear();
     }
+    markDirty(Rect{0, 0, width_, height_});
 }
+
+void Surface::markDirty(Rect r) { dirty_.add(intersected(r, Rect{0, 0, width_, height_})); }
 
 Pixel Surface::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
@@ -21,12 +24,14 @@ Pixel Surface::pixel(int x, int y) const {
 void Surface::setPixel(int x, int y, Pixel p) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     row(y)[x] = p;
+    markDirty(Rect{x, y, x + 1, y + 1});
 }
 
 void Surface::fill(Rect r, Pixel p) {
     const int l = std::max(r.left, 0), t = std::max(r.top, 0);
     const int rt = std::min(r.right, width_), b = std::min(r.bottom, height_);
     for (int y = t; y < b; ++y) std::fill(row(y) + l, row(y) + std::max(l, rt), p);
+    markDirty(Rect{l, t, rt, b});
 }
 
 namespace {
@@ -54,6 +59,7 @@ bool clip(const Surface& dst, int& dx, int& dy, const Surface& src, int& sx, int
 void copy(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h) {
     if (!clip(dst, dx, dy, src, sx, sy, w, h)) return;
     for (int y = 0; y < h; ++y) std::copy_n(src.row(sy + y) + sx, w, dst.row(dy + y) + dx);
+    dst.markDirty(Rect{dx, dy, dx + w, dy + h});
 }
 
 void copyKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
@@ -65,6 +71,7 @@ void copyKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy,
         for (int x = 0; x < w; ++x)
             if (from[x] != key) to[x] = from[x];
     }
+    dst.markDirty(Rect{dx, dy, dx + w, dy + h});
 }
 
 }  // namespace quadrel::surface

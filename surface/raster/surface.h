@@ -4,6 +4,10 @@
 // the skin, the widgets and the panels draw goes through it, so a panel
 // renders the same headless (PNG) as in a window.
 //
+// A surface also keeps where it was drawn (its dirty region) until someone
+// takes it: a window repaints only that. Writes through row() are not
+// recorded. Equality compares the pictures only.
+//
 // A surface is plain data: no thread of its own and no locking; whoever owns
 // it says which thread may draw into it.
 #pragma once
@@ -11,6 +15,9 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "surface/raster/dirty_region.h"
+#include "surface/raster/rect.h"
 
 namespace quadrel::surface {
 
@@ -28,19 +35,10 @@ inline constexpr Pixel kWhite = rgb(255, 255, 255);
 inline constexpr Pixel kPureBlue = rgb(0, 0, 255);
 inline constexpr Pixel kYellow = rgb(255, 255, 0);
 
-// A rectangle with exclusive right and bottom edges.
-struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    bool operator==(const Rect&) const = default;
-};
-
 class Surface {
 public:
     Surface() = default;
-    // Negative sizes count as 0.
+    // Negative sizes count as 0. A new surface is dirty all over.
     Surface(int width, int height, Pixel fill = kBlack);
 
     int width() const { return width_; }
@@ -60,12 +58,22 @@ public:
     }
     std::span<const Pixel> pixels() const { return pixels_; }
 
-    bool operator==(const Surface&) const = default;
+    // The part of `r` on the surface joins the dirty region (every drawing
+    // function does this itself).
+    void markDirty(Rect r);
+    const DirtyRegion& dirty() const { return dirty_; }
+    // The dirty rectangles since the last call; the region is empty after.
+    std::vector<Rect> takeDirty() { return dirty_.take(); }
+
+    bool operator==(const Surface& other) const {
+        return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+    }
 
 private:
     int width_ = 0;
     int height_ = 0;
     std::vector<Pixel> pixels_;
+    DirtyRegion dirty_;
 };
 
 // Copies the w x h rectangle at (sx, sy) of `src` to (dx, dy) of `dst`,

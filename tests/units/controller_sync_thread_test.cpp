@@ -38,6 +38,28 @@ TEST_F(ControllerTest, SyncThreadSendsEveryEditWhileTheUiThreadEditsAndPolls) {
     EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
 }
 
+// With nothing to send the thread makes no rounds at all (it used to wake
+// every 10 ms), yet every edit still wakes it and is sent.
+TEST_F(ControllerTest, AnIdleSyncThreadSleepsUntilAnEditWakesIt) {
+    context.runSyncThread = true;
+    auto c = create();
+    // The thread's first round, made as it starts.
+    for (int i = 0; i < 2500 && c->syncRounds() == 0; ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitUntilClean(*c));
+        const std::uint64_t rounds = c->syncRounds();
+        std::this_thread::sleep_for(40ms);
+        EXPECT_EQ(c->syncRounds(), rounds) << "no rounds while clean";
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::setGain(image, i, 30 + i, units::GainSource::Knob);
+        });
+    }
+    ASSERT_TRUE(waitUntilClean(*c));
+    const units::ParameterImage last = c->current();
+    c.reset();
+    EXPECT_EQ(unit.params, last.words);
+}
+
 TEST_F(ControllerTest, DestructionStopsAnIdleSyncThreadAndReleasesTheUnit) {
     context.runSyncThread = true;
     auto c = create();

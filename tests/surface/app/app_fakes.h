@@ -29,6 +29,9 @@ public:
           buffer_(app::unitWidth(view), app::unitHeight(view), surface::rgb(10, 20, static_cast<std::uint8_t>(30 + unit))) {}
 
     const surface::Surface& backBuffer() const override { return buffer_; }
+    std::vector<surface::Rect> takeDirty() override { return buffer_.takeDirty(); }
+    // Tests draw here as the panel would.
+    surface::Surface& buffer() { return buffer_; }
     app::UnitClick click(int x, int y) override {
         log_.add("click " + std::to_string(unit_) + " " + std::to_string(x) + "," + std::to_string(y));
         return clickResult;
@@ -88,6 +91,7 @@ public:
     bool shown = false;
     int shows = 0;
     int repaints = 0;
+    std::vector<surface::Rect> areas;  // the partial repaints asked for
     int view = 0;
     app::ScrollBarState bar;
     bool captured = false;
@@ -134,6 +138,9 @@ public:
     void requestClose() override { ++closeRequests; }
     void quit(int code) override { quits.push_back(code); }
     void repaintPane() override { ++repaints; }
+    void repaintPaneAreas(const std::vector<surface::Rect>& asked) override {
+        areas.insert(areas.end(), asked.begin(), asked.end());
+    }
     void captureMouse(bool on) override { captured = on; }
     void caretChanged() override { ++caretChanges; }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "surface/skin/image_ids.h"
 #include "tests/surface/app/app_fakes.h"
 
@@ -181,6 +183,91 @@ TEST_F(PaneFixture, ShrunkUnitsUseTheSmallPictureAndTheMiddleOfTheReservedOne) {
     EXPECT_EQ(pieces[1].width, 250);  // the picture is narrower than the slot
     EXPECT_EQ(pieces[1].height, 530);
     EXPECT_EQ(pieces[1].destX, 252);
+}
+
+// ---- repainting after a poll ----
+
+TEST_F(PaneFixture, APollRepaintsOnlyWhatThePanelsDrewWhereItIsOnScreen) {
+    addUnits(3);
+    pane.setWidth(600);
+    // Unit 0 from 300 on at 0, unit 1 at 96, the first 108 of unit 2 at 492.
+    (void)pane.scroll(ScrollAction::Thumb, 300);
+    pane.repaintChanged();
+    const int whole = window.repaints;
+    Surface screen = pane.compose();
+    const struct {
+        const char* what;
+        int unit;
+        surface::Rect drawn;
+        std::vector<surface::Rect> repainted;
+    } cases[] = {
+        {"in sight", 0, {310, 40, 320, 50}, {{10, 40, 20, 50}}},
+        {"scrolled out of sight", 0, {100, 40, 120, 50}, {}},
+        {"half in sight", 0, {290, 0, 310, 5}, {{0, 0, 10, 5}}},
+        {"a whole row", 1, {0, 600, 396, 630}, {{96, 600, 492, 630}}},
+        {"cut where the pane ends", 2, {100, 10, 120, 20}, {{592, 10, 600, 20}}},
+        {"past the pane's end", 2, {200, 10, 220, 20}, {}},
+    };
+    std::uint8_t ink = 100;
+    for (const auto& k : cases) {
+        window.areas.clear();
+        panels[static_cast<std::size_t>(k.unit)]->buffer().fill(k.drawn, surface::rgb(ink++, 200, 0));
+        pane.repaintChanged();
+        EXPECT_EQ(window.areas, k.repainted) << k.what;
+        EXPECT_EQ(window.repaints, whole) << k.what << ": not the whole pane";
+        // What was repainted is all that changed on screen.
+        const Surface now = pane.compose();
+        for (const surface::Rect& a : window.areas)
+            surface::copy(screen, a.left, a.top, now, a.left, a.top, a.width(), a.height());
+        EXPECT_EQ(screen, now) << k.what;
+    }
+    // Nothing drawn since: nothing repainted.
+    window.areas.clear();
+    pane.repaintChanged();
+    EXPECT_TRUE(window.areas.empty());
+    EXPECT_EQ(window.repaints, whole);
+}
+
+TEST_F(PaneFixture, APollAfterTheLayoutChangedRepaintsTheWholePaneOnce) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a unit drawn disconnected now", [this] { statuses[1] = 99; }},
+        {"a unit reserved now", [this] { statuses[0] = 90; }},
+        {"a wider pane", [this] { pane.setWidth(700); }},
+        {"a unit gone", [this] {
+             statuses.pop_back();
+             panels.pop_back();
+             pane.unitsChanged();
+         }},
+    };
+    for (const auto& k : cases) {
+        statuses.clear();
+        panels.clear();
+        addUnits(2);
+        pane.setWidth(600);
+        pane.repaintChanged();
+        const int before = window.repaints;
+        panels[0]->buffer().fill({0, 0, 5, 5}, surface::kWhite);
+        drawnDisconnected.clear();
+        window.areas.clear();
+        k.change();
+        pane.repaintChanged();
+        EXPECT_EQ(window.repaints, before + 1) << k.what;
+        EXPECT_TRUE(window.areas.empty()) << k.what;
+        EXPECT_TRUE(drawnDisconnected.empty()) << k.what << ": only drawing tells the model";
+        pane.repaintChanged();
+        EXPECT_EQ(window.repaints, before + 1) << k.what << ": once";
+    }
+    // Scrolling repaints the whole pane itself; the next poll has nothing to add.
+    addUnits(1);
+    pane.repaintChanged();
+    const int before = window.repaints;
+    ASSERT_TRUE(pane.scroll(ScrollAction::LineRight));
+    pane.repaintChanged();
+    EXPECT_EQ(window.repaints, before + 1);
+    EXPECT_TRUE(window.areas.empty());
 }
 
 // ---- clicks, drags, keys ----

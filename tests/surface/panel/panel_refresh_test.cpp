@@ -1,9 +1,11 @@
 // What a unit panel redraws: only the strips whose words changed, the
-// poll-driven indicators, and everything anew after a view change.
+// poll-driven indicators, and everything anew after a view change; and what
+// it leaves to repaint on screen after a poll.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "surface/skin/image_ids.h"
 #include "tests/surface/panel/panel_fixture.h"
 #include "units/edits.h"
 
@@ -105,6 +107,73 @@ TEST_F(PanelTest, ViewChangeRebuildsTheShrunkPanelWithItsControls) {
     panel->changeView(surface::kExpandedView);
     EXPECT_EQ(panel->backBuffer().width(), 396);
     EXPECT_TRUE(panel->strip(1).hiZ.isSetUp());
+}
+
+// ---- what a poll leaves to repaint ----
+
+TEST_F(PanelTest, APollThatMovesOneMeterDirtiesThatMeterAndNothingElse) {
+    makePanel();
+    ASSERT_EQ(controller->pollUnit(), link::Status::Ok);
+    (void)panel->takeDirty();
+    const Surface before = panel->backBuffer();
+
+    unit.level = {0, 0, 40, 0};
+    ASSERT_EQ(controller->pollUnit(), link::Status::Ok);
+    const std::vector<Rect> dirty = panel->takeDirty();
+    const Surface* meter = skin.image(surface::image::kMeterSmall);
+    ASSERT_NE(meter, nullptr);
+    ASSERT_EQ(dirty.size(), 1u);
+    EXPECT_EQ(dirty[0].width(), meter->width() / surface::kMeterFrames);
+    EXPECT_EQ(dirty[0].height(), meter->height());
+    EXPECT_TRUE(stripRect(2).contains(dirty[0]));
+    EXPECT_NE(panel->backBuffer(), before);
+    EXPECT_FALSE(differsOutside(panel->backBuffer(), before, dirty[0]));
+
+    // The same level again: nothing to repaint at all.
+    ASSERT_EQ(controller->pollUnit(), link::Status::Ok);
+    EXPECT_TRUE(panel->takeDirty().empty());
+}
+
+// A screen that only ever gets the dirty rectangles copied to it after each
+// poll shows what a full repaint would: the back buffer, pixel for pixel.
+TEST_F(PanelTest, RepaintingOnlyTheDirtyRectanglesAfterEachPollShowsTheWholePanel) {
+    for (const int view : {surface::kExpandedView, surface::kShrunkView}) {
+        if (controller) controller->attachViews(nullptr);
+        unit.level = {};
+        unit.clip = {};
+        unit.sessionSaver = {};
+        makePanel(view);
+        Surface screen = panel->backBuffer();
+        (void)panel->takeDirty();
+        const std::uint64_t start = clock.nowMicros();
+        const struct {
+            const char* what;
+            std::function<void()> change;
+        } polls[] = {
+            {"meters up", [&] { unit.level = {90, 12, 64, 127}; }},
+            {"meters falling", [&] { unit.level = {0, 0, 30, 0}; }},
+            {"a clip", [&] { unit.clip = {0, 1, 0, 0}; }},
+            {"the clip held amber", [&] {
+                 unit.clip = {};
+                 clock.set(start + 3'000'000);
+             }},
+            {"session saver lit", [&] { unit.sessionSaver = {0, 0, 0, 1}; }},
+            {"a change made on the unit", [&] {
+                 unit.setFromPanel(units::word::channel(1), unit.params[units::word::channel(1)] ^
+                                                               (1u << units::bit::kPhantom));
+             }},
+            {"nothing", [] {}},
+        };
+        for (const auto& p : polls) {
+            p.change();
+            clock.set(clock.nowMicros() + 100'000);
+            ASSERT_EQ(controller->pollUnit(), link::Status::Ok) << p.what;
+            panel->updateEditedIndicator();
+            for (const Rect& r : panel->takeDirty())
+                surface::copy(screen, r.left, r.top, panel->backBuffer(), r.left, r.top, r.width(), r.height());
+            EXPECT_EQ(screen, panel->backBuffer()) << p.what << ", view " << view;
+        }
+    }
 }
 
 }  // namespace

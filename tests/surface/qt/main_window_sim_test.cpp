@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "persist/store_values.h"
 #include "sim/sim_server.h"
 #include "surface/app/main_menu.h"
+#include "surface/panel/channel_strip.h"
 #include "surface/qt/device_setup_dialog.h"
 #include "surface/qt/program.h"
 #include "surface/qt/units_pane_widget.h"
@@ -323,6 +325,57 @@ TEST_F(WindowSim, AUnitThatStopsAnsweringCanBeReconnectedOrRemoved) {
     units::Roster reread;
     ASSERT_TRUE(persist::readRoster(store(), reread));
     EXPECT_EQ(reread.persistent().active.count, 1u);
+}
+
+// Every paint of a widget, by the region it was asked to paint.
+struct PaintRecorder final : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// Idle, the window repaints nothing; a poll that moves one meter repaints
+// that meter and nothing else of the window.
+TEST_F(WindowSim, APollThatMovesOneMeterRepaintsThatMeterOnly) {
+    ASSERT_NO_FATAL_FAILURE(startUnits(2));
+    storeRoster({known(0), known(1)});
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitForPaneWidth(2 * 396));
+    ASSERT_TRUE(waitForStatus(0, status::kAvailable));
+    ASSERT_TRUE(waitForStatus(1, status::kAvailable));
+    for (int unit = 1; unit <= 2; ++unit)
+        for (int channel = 1; channel <= 4; ++channel)
+            control("signal " + std::to_string(unit) + " " + std::to_string(channel) + " 0");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (std::size_t unit = 0; unit < 2; ++unit)
+                for (int c = 0; c < 4; ++c)
+                    if (app().activeUnits().controller(unit)->indicators(c).meter != 0.0) return false;
+            return true;
+        },
+        15000));
+    QTest::qWait(300);  // the last steps of the fall reach the screen
+
+    PaintRecorder paints;
+    window().paneWidget().installEventFilter(&paints);
+    QTest::qWait(400);
+    EXPECT_TRUE(paints.regions.empty()) << "idle: nothing repainted";
+
+    control("signal 2 3 60");  // unit 2, channel 3
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }, 15000));
+    QTest::qWait(400);  // more polls at the same level
+    const surface::Surface* meter = app().skin().image(surface::image::kMeterSmall);
+    ASSERT_NE(meter, nullptr);
+    const QRect meterOnScreen(396 + 2 * 99 + 20, 87 + 108, meter->width() / surface::kMeterFrames,
+                              meter->height());
+    for (const QRegion& r : paints.regions)
+        EXPECT_TRUE((r - QRegion(meterOnScreen)).isEmpty()) << "painted beyond the meter: " << r.boundingRect().x()
+                                                            << "," << r.boundingRect().y() << " "
+                                                            << r.boundingRect().width() << "x"
+                                                            << r.boundingRect().height();
+    window().paneWidget().removeEventFilter(&paints);
 }
 
 // Demo units only (no unit is looked for): the menus and accelerators, and
