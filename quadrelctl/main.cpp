@@ -15,6 +15,7 @@
 #include "platform/micro_clock.h"
 #include "platform/number_text.h"
 #include "platform/posix_network.h"
+#include "bridge/server/pipe_listener.h"
 #include "persist/active_settings_units.h"
 #include "persist/settings_file_io.h"
 #include "persist/settings_store.h"
@@ -28,6 +29,7 @@
 #include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
 #include "quadrelctl/image_text.h"
+#include "quadrelctl/pipe_commands.h"
 #include "quadrelctl/watch_line.h"
 
 namespace quadrel::ctl {
@@ -446,6 +448,11 @@ int activateCommand(Call& call) {
 
 int helpCommand(Call& call);
 
+int pipeCommand(Call& call) {
+    const int status = ctl::pipeCommand(call.args, bridge::defaultPipePath());
+    return status == kPipeWrongUsage ? call.wrongUsage() : status;
+}
+
 constexpr std::array kCommands = {
     Command{"scan", "scan",
             "find units by broadcast and probe each one;\n"
@@ -500,6 +507,7 @@ constexpr std::array kCommands = {
             "settings store (as Device Setup's OK does);\n"
             "--width also stores a main window that wide",
             activateCommand},
+    Command{"pipe", kPipeUsage, kPipeHelp, pipeCommand},
     Command{"help", "help, --help", "this text", helpCommand},
 };
 

@@ -27,7 +27,7 @@ const Rule kRules[] = {
      {"platform/", "sim/", "link/frame.h", "link/protocol.h", "link/status.h",
       "link/packed_text.h"}},
     {"quadrelctl/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "quadrelctl/"}},
+     {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "quadrelctl/"}},
     {"surface/raster/", {"platform/", "surface/raster/"}},
     {"surface/skin/", {"platform/", "units/", "surface/raster/", "surface/skin/"}},
     {"surface/widgets/",

@@ -51,6 +51,7 @@ TEST(Layering, RulesByFolder) {
         {"surface/app/units_pane.cpp", "surface/qt/main_window.h", false},
         {"surface/qt/main_window.cpp", "surface/app/application.h", true},
         {"quadrelctl/main.cpp", "surface/qt/program.h", false},
+        {"quadrelctl/pipe_commands.cpp", "bridge/pipe_protocol.h", true},
         {"tests/units/roster_test.cpp", "surface/qt/program.h", true},
     };
     for (const auto& c : cases)

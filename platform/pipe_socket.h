@@ -1,0 +1,135 @@
+// The plug-in pipe on Linux: a Unix SOCK_SEQPACKET socket (it keeps message
+// boundaries) in a folder of the user's own. The server serves one client at
+// a time: while one is connected it does not listen, so a second client's
+// connect is refused at once. Its reads take at most a few bytes and tell a
+// longer message apart (the rest of it is lost). The client reads a message
+// in chunks of a given size, in order, as a message-mode pipe hands them out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quadrel::platform {
+
+// Empty when `folder` is a folder (not a symbolic link) that belongs to this
+// user and has mode 0700; otherwise one line saying what is wrong.
+std::string privateFolderProblem(const std::string& folder);
+
+// Wakes a thread that waits in PipeServer::waitForClient() or
+// PipeConnection::waitReadable(). Any thread may signal it; once signalled
+// it stays so.
+class WakeSignal {
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    bool valid() const { return fd_ >= 0; }
+    void signal();
+    int handle() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class WaitResult { Ready, Woken, Failed };
+
+// One connection as the server sees it. receive() is for the thread that
+// reads; send() may run on another thread at the same time; shutdown() ends
+// both (a blocked send returns).
+class PipeConnection {
+public:
+    ~PipeConnection();
+    PipeConnection(const PipeConnection&) = delete;
+    PipeConnection& operator=(const PipeConnection&) = delete;
+
+    WaitResult waitReadable(const WakeSignal& wake);
+
+    enum class ReadStatus { Message, TooLong, Closed };
+    // One waiting message into `buffer`; TooLong when it was longer than the
+    // buffer (the message is gone), Closed when the client left or the read
+    // failed. `length` is set for Message.
+    ReadStatus receive(std::span<std::uint8_t> buffer, std::size_t& length);
+    // One message, waiting until the socket has taken it. False when the
+    // client is gone.
+    bool send(std::span<const std::uint8_t> message);
+    void shutdown();
+
+    class Passkey {
+        friend class PipeServer;
+        Passkey() = default;
+    };
+    PipeConnection(int fd, Passkey) : fd_(fd) {}
+
+private:
+    int fd_;
+};
+
+// The listening end at a path. Used by one thread (besides the constructor).
+class PipeServer {
+public:
+    // Checks the path's folder (privateFolderProblem), replaces a stale
+    // socket file (refuses when a server answers there, or the name is taken
+    // by something that is not a socket), binds with mode 0600 and listens.
+    static std::unique_ptr<PipeServer> open(const std::string& path, std::string& error);
+    ~PipeServer();  // closes and removes the socket file
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    const std::string& path() const { return path_; }
+    WaitResult waitForClient(const WakeSignal& wake);
+    // The waiting client, after which the server stops listening (until
+    // listenAgain()). Nullptr when none waits after all.
+    std::unique_ptr<PipeConnection> accept();
+    // Listens at the path again, after the client left.
+    bool listenAgain(std::string& error);
+
+    class Passkey {
+        friend class PipeServer;
+        Passkey() = default;
+    };
+    PipeServer(std::string path, Passkey) : path_(std::move(path)) {}
+
+private:
+    bool bindAndListen(std::string& error);
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The client's end.
+class PipeClient {
+public:
+    // Refuses a folder that is not the user's own (as the server does);
+    // otherwise the error says why no server could be reached.
+    static std::unique_ptr<PipeClient> connect(const std::string& path, std::string& error);
+    ~PipeClient();
+    PipeClient(const PipeClient&) = delete;
+    PipeClient& operator=(const PipeClient&) = delete;
+
+    // One message per call.
+    bool send(std::span<const std::uint8_t> message);
+
+    enum class ReadStatus { Chunk, Timeout, Closed };
+    // The next chunk (at most buffer.size() bytes) of the message being read,
+    // or of the next message, waiting at most `timeoutMicros` (negative:
+    // without limit). `length` is set for Chunk.
+    ReadStatus receive(std::span<std::uint8_t> buffer, std::size_t& length,
+                       std::int64_t timeoutMicros);
+
+    class Passkey {
+        friend class PipeClient;
+        Passkey() = default;
+    };
+    PipeClient(int fd, Passkey) : fd_(fd) {}
+
+private:
+    int fd_;
+    std::vector<std::uint8_t> message_;  // the message being handed out
+    std::size_t handedOut_ = 0;
+};
+
+}  // namespace quadrel::platform
