@@ -64,7 +64,8 @@ struct AppEnvironment {
     surface::TraceSink trace = surface::traceToStderr;
     // Empty: the program's own unit panels.
     PanelFactory panels;
-    // Null: UnitsOnlyPipe (connects the units, serves no plug-in).
+    // Null: UnitsOnlyPipe (connects the units, serves no plug-in); the
+    // program gives its PluginPipe.
     PipeService* pipe = nullptr;
     std::uint64_t renameWait = units::kRenameRestartWait;
 };

@@ -3,8 +3,9 @@
 // hands it the channel events (40006) and the pipe's own messages (40009,
 // 40011); at shut-down it stops before the units go.
 //
-// Until the pipe server exists the program runs with UnitsOnlyPipe, which
-// only connects the units and drops every message meant for plug-ins.
+// The program serves plug-ins with PluginPipe; tests and tools that serve
+// none use UnitsOnlyPipe, which only connects the units and drops every
+// message meant for plug-ins.
 // UI thread only.
 #pragma once
 
