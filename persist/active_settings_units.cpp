@@ -1,5 +1,7 @@
 #include "persist/active_settings_units.h"
 
+#include "units/channel_events.h"
+
 namespace quadrel::persist {
 
 units::UnitController* ActiveSettingsUnits::controller(int unit) const {
@@ -50,6 +52,11 @@ void ActiveSettingsUnits::clearEditedIndicator(int unit) {
 
 void ActiveSettingsUnits::redraw(int unit) {
     if (units::UnitController* c = controller(unit)) c->redrawViews();
+}
+
+void ActiveSettingsUnits::announceLoaded(int unit, int channel) {
+    if (announce_ && controller(unit))
+        units::postChannelState(*announce_, unit * units::kChannels + channel, true);
 }
 
 std::string ActiveSettingsUnits::unitName(int unit) const {

@@ -5,13 +5,17 @@
 
 #include "persist/settings_units.h"
 #include "units/active_units.h"
+#include "units/message_queue.h"
 
 namespace quadrel::persist {
 
 class ActiveSettingsUnits final : public SettingsUnits {
 public:
-    // `active` outlives this object.
-    explicit ActiveSettingsUnits(units::ActiveUnits& active) : active_(active) {}
+    // `active` and `announce` outlive this object. Loaded channels are
+    // announced to plug-ins on `announce` (none: not announced).
+    explicit ActiveSettingsUnits(units::ActiveUnits& active,
+                                 units::MessageQueue* announce = nullptr)
+        : active_(active), announce_(announce) {}
 
     int unitCount() const override { return static_cast<int>(active_.count()); }
     units::ParameterImage current(int unit) const override;
@@ -22,12 +26,14 @@ public:
     void markSaved(int unit) override;
     void clearEditedIndicator(int unit) override;
     void redraw(int unit) override;
+    void announceLoaded(int unit, int channel) override;
     std::string unitName(int unit) const override;
 
 private:
     units::UnitController* controller(int unit) const;
 
     units::ActiveUnits& active_;
+    units::MessageQueue* announce_;
 };
 
 }  // namespace quadrel::persist

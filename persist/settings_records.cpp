@@ -63,6 +63,7 @@ void applyRecord(ParameterImage record, int unit, SettingsUnits& units, units::L
     for (int c = 0; c < kChannels; ++c)
         linking.onLinkAssigned(unit * kChannels + c, units::decodeLinkByte(record.linkByte(c)));
     units.redraw(unit);
+    for (int c = 0; c < kChannels; ++c) units.announceLoaded(unit, c);
 }
 
 }  // namespace
@@ -105,6 +106,7 @@ bool applyChannelRecord(const ParameterImage& record, int unit, int target, Sett
     if (const int bus = linking.busOf(global); bus != units::kNoBus)
         linking.onLinkChange(global, bus);
     units.redraw(unit);
+    units.announceLoaded(unit, target);
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
     virtual void clearEditedIndicator(int unit) = 0;
     // Redraws the unit panel and every channel strip from the current image.
     virtual void redraw(int unit) = 0;
+    // A settings file was loaded into the channel: plug-ins hear its whole
+    // state again, as if nothing had been sent before.
+    virtual void announceLoaded(int /*unit*/, int /*channel*/) {}
     // The unit's name as the roster knows it (up to 12 characters).
     virtual std::string unitName(int unit) const = 0;
 };

@@ -1,5 +1,7 @@
 #include "units/active_units.h"
 
+#include "units/channel_events.h"
+
 namespace quadrel::units {
 
 ActiveUnits::ActiveUnits(ControllerContext& context, UiTimers& timers,
@@ -97,8 +99,14 @@ void ActiveUnits::edit(int unit, const std::function<void(ParameterImage&)>& cha
     });
 }
 
+// Linking changed the unit's image: its views follow, and so do plug-ins
+// (the bridge passes on only what differs from what it last sent).
 void ActiveUnits::redraw(int unit) {
-    if (UnitController* c = controller(static_cast<std::size_t>(unit))) c->redrawViews();
+    UnitController* c = controller(static_cast<std::size_t>(unit));
+    if (c == nullptr) return;
+    c->redrawViews();
+    for (int ch = 0; ch < kChannels; ++ch)
+        postChannelState(context_.messages, c->globalChannel(ch), false);
 }
 
 void ActiveUnits::markUnedited(int unit) {

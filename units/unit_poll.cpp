@@ -1,8 +1,9 @@
 // The poll: one StatusPoll per unit and tick, and what it tells the views.
 #include <algorithm>
 
-#include "units/messages.h"
 #include "link/packed_text.h"
+#include "units/channel_events.h"
+#include "units/messages.h"
 #include "units/unit_controller.h"
 
 namespace quadrel::units {
@@ -71,6 +72,10 @@ link::Status UnitController::pollUnit() {
         if (unitChanged_) refreshChangedChannel(c, image);
     }
     if (unitChanged_) {
+        // What the unit changed reaches the plug-ins; the bridge passes on
+        // only what differs from what it last sent.
+        for (int c = 0; c < kChannels; ++c)
+            postChannelState(context_.messages, globalChannel(c), false);
         views_->redrawPanel();
         panelShown_ = image;
         unitChanged_ = false;

@@ -28,6 +28,11 @@ public:
     virtual void updateEditedIndicator() = 0;
     // Whether the edited indicator is lit now.
     virtual bool editedShown() = 0;
+    // A plug-in changed the unit: the master section, a strip or its clip
+    // indicator show the current state again.
+    virtual void redrawMaster() {}
+    virtual void redrawStrip(int /*channel*/) {}
+    virtual void redrawClip(int /*channel*/) {}
 };
 
 // Builds the panel of unit `unitIndex` (its controller, view kind and widget

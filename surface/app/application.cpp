@@ -24,7 +24,7 @@ Application::Application(AppEnvironment env)
               .startFirmwareUpdate = [this] { notAvailable(text::kUpdateFirmwareCaption); },
               .renameWait = env_.renameWait,
               .runSyncThread = true}),
-      settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active())),
+      settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active(), &units_.messages())),
       files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, units_.linking(),
                                                       env_.shell, env_.fileFolder)),
       services_{units_.messages(), env_.shell, units_.linking(), *this, skin_},

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "surface/app/app_panel.h"
+#include "surface/app/panel_pipe_surface.h"
 #include "surface/app/panel_window.h"
 #include "surface/app/pipe_service.h"
 #include "surface/app/units_pane.h"
@@ -63,7 +64,8 @@ struct AppEnvironment {
     surface::TraceSink trace = surface::traceToStderr;
     // Empty: the program's own unit panels.
     PanelFactory panels;
-    // Null: UnitsOnlyPipe (connects the units, serves no plug-in).
+    // Null: UnitsOnlyPipe (connects the units, serves no plug-in); the
+    // program gives its PluginPipe.
     PipeService* pipe = nullptr;
     std::uint64_t renameWait = units::kRenameRestartWait;
 };
@@ -163,6 +165,7 @@ private:
     AppEnvironment env_;
     UnitsOnlyPipe unitsOnlyPipe_;
     PipeService& pipe_;
+    PanelPipeSurface pipeSurface_{[this](std::size_t index) { return panel(index); }};
     units::Roster roster_;
     // The message queue, the active units and their linking.
     units::UnitSession units_;

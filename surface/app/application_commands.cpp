@@ -76,7 +76,10 @@ void Application::dispatch(const units::Message& m) {
         return;
     case msg::kChannelChanged: pipe_.channelChanged(m.first, m.second); return;
     case msg::kPipeInput:
-    case msg::kModelListRequest: pipe_.pipeMessage(m); return;
+    case msg::kModelListRequest:
+        pipe_.pipeMessage(m);
+        env_.window.repaint();
+        return;
     case msg::kRestoreAllEmulations:
     case msg::kLoadSingleEmulation:
     case msg::kRemoveSingleEmulation:

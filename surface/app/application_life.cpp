@@ -49,7 +49,8 @@ bool Application::startUp() {
         units::startUpRoster(roster_, *this, env_.finder, env_.shell);
 
     // The bridge starts by connecting every active unit.
-    pipe_.start(*this);
+    pipe_.start(
+        PipeContext{*this, units_.active(), units_.linking(), units_.messages(), pipeSurface_});
 
     // The linkage of the last run, if the user wants it back.
     if (std::optional<units::LinkTable> saved = persist::readLinkInfo(env_.store)) {

@@ -3,24 +3,37 @@
 // hands it the channel events (40006) and the pipe's own messages (40009,
 // 40011); at shut-down it stops before the units go.
 //
-// Until the pipe server exists the program runs with UnitsOnlyPipe, which
-// only connects the units and drops every message meant for plug-ins.
+// The program serves plug-ins with PluginPipe; tests and tools that serve
+// none use UnitsOnlyPipe, which only connects the units and drops every
+// message meant for plug-ins.
 // UI thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "bridge/server/pipe_surface.h"
+#include "units/active_units.h"
+#include "units/linking.h"
 #include "units/message_queue.h"
 #include "units/roster_host.h"
 
 namespace quadrel::app {
+
+// What the bridge works on; the application's, outliving the service.
+struct PipeContext {
+    units::RosterHost& host;
+    units::ActiveUnits& units;
+    units::Linking& linking;
+    units::MessageQueue& queue;  // where the pipe thread posts 40009
+    bridge::PipeSurface& surface;
+};
 
 class PipeService {
 public:
     virtual ~PipeService() = default;
     // Connects every active unit of the roster (host.applyActiveList()),
     // then starts serving plug-ins.
-    virtual void start(units::RosterHost& host) = 0;
+    virtual void start(const PipeContext& context) = 0;
     virtual void stop() = 0;
     // A channel parameter changed (40006: event code, global channel).
     virtual void channelChanged(std::int64_t code, std::int64_t globalChannel) = 0;
@@ -30,7 +43,7 @@ public:
 
 class UnitsOnlyPipe final : public PipeService {
 public:
-    void start(units::RosterHost& host) override { (void)host.applyActiveList(); }
+    void start(const PipeContext& context) override { (void)context.host.applyActiveList(); }
     void stop() override {}
     void channelChanged(std::int64_t, std::int64_t) override {}
     void pipeMessage(const units::Message&) override {}

@@ -38,6 +38,11 @@ public:
     void changeView(int view) override { panel_.changeView(view); }
     void updateEditedIndicator() override { panel_.updateEditedIndicator(); }
     bool editedShown() override { return panel_.editedShown(); }
+    void redrawMaster() override { panel_.redrawPanel(); }
+    void redrawStrip(int channel) override { panel_.redrawStrip(channel); }
+    void redrawClip(int channel) override {
+        panel_.showClip(channel, controller_.indicators(channel).clip);
+    }
 
 private:
     units::UnitController& controller_;

@@ -26,7 +26,8 @@ Program::Program(ProgramOptions options)
     : transport_(network_, platform::MicroClock::process()),
       store_(orDefault(options.configRoot, platform::configFolder(platform::processEnvironment()))),
       window_(&qtShell_),
-      timers_(nullptr) {
+      timers_(nullptr),
+      pipe_(options.pipePath) {
     const platform::Environment env = platform::processEnvironment();
     units::Shell& shell = options.shell ? *options.shell : qtShell_;
     units::UnitFinder finder = units::networkFinder(transport_);
@@ -37,7 +38,7 @@ Program::Program(ProgramOptions options)
         shell, timers_, window_, transport_, platform::MicroClock::process(), store_, std::move(finder),
         orDefault(options.fileFolder, platform::defaultFileFolder(env)),
         orDefault(options.lockPath, defaultLockPath(env)), surface::loadBitmap,
-        surface::traceToStderr, nullptr, nullptr, options.renameWait});
+        surface::traceToStderr, nullptr, &pipe_, options.renameWait});
     timers_.setTick([this](int id) { app_->onTimer(id); });
     window_.attach(*app_);
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });

@@ -12,6 +12,7 @@
 #include "persist/settings_store.h"
 #include "platform/posix_network.h"
 #include "surface/app/application.h"
+#include "surface/app/plugin_pipe.h"
 #include "surface/qt/main_window.h"
 #include "surface/qt/qt_shell.h"
 #include "surface/qt/qt_timers.h"
@@ -29,6 +30,8 @@ struct ProgramOptions {
     std::string fileFolder;
     // How long a renamed unit is given before it is claimed again (µs).
     std::uint64_t renameWait = units::kRenameRestartWait;
+    // The plug-in pipe's socket; empty: the user's default place.
+    std::string pipePath;
 };
 
 class Program {
@@ -56,6 +59,7 @@ private:
     QtShell qtShell_;
     MainWindow window_;
     QtTimers timers_;
+    app::PluginPipe pipe_;  // outlives the application that uses it
     std::unique_ptr<app::Application> app_;
     std::unique_ptr<MessagePump> pump_;
 };

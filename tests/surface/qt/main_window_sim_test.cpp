@@ -81,7 +81,8 @@ protected:
     }
     void launch() {
         program = std::make_unique<qt::Program>(qt::ProgramOptions{
-            &shell, config(), folder.path() + "/orvalink.lock", folder.path(), 50'000});
+            &shell, config(), folder.path() + "/orvalink.lock", folder.path(), 50'000,
+            folder.path() + "/Orvalink"});
         ASSERT_TRUE(program->startUp());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
