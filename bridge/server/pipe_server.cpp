@@ -186,7 +186,11 @@ void PipeServer::sendMeter(int global) {
     const int channel = global % kChannelsPerUnit;
     units::UnitController* c = addressable(unit);
     if (c == nullptr) return;
-    const double level = std::trunc(c->indicators(channel).meter);
+    // The poll keeps the unit's own 0-127 level; the plug-in's meter runs
+    // 0-64. Sending only levels up to 64 as they are would freeze the
+    // plug-in's meter at half scale whenever the signal is loud, so the
+    // level is scaled onto the plug-in's range, fraction cut off.
+    const double level = std::trunc(c->indicators(channel).meter * 64.0 / 127.0);
     if (!(level >= 0.0 && level <= 64.0)) return;
     if (const std::optional<int> wire = encodeToPlugin(param::kMeter, static_cast<int>(level)))
         sendValue(unit, channel, param::kMeter, *wire);

@@ -285,15 +285,17 @@ TEST_F(PipeServerTest, MeterGoesOutOnEveryPollEvenUnchanged) {
     makeUnits(2);
     hello();
     (void)sent();
-    unit.level = {10, 64, 65, 0};
+    // The unit's 0-127 level lands on the plug-in's 0-64, full scale at 64.
+    unit.level = {10, 64, 127, 0};
     for (int poll = 0; poll < 3; ++poll) {
         ASSERT_TRUE(link::ok(unitAt(1).pollUnit()));
         pump();
         EXPECT_EQ(withParameter(sent(), param::kMeter),
-                  (std::vector<ValueMessage>{{1, 0, param::kMeter, 10},
-                                             {1, 1, param::kMeter, 64},
+                  (std::vector<ValueMessage>{{1, 0, param::kMeter, 5},
+                                             {1, 1, param::kMeter, 32},
+                                             {1, 2, param::kMeter, 64},
                                              {1, 3, param::kMeter, 0}}))
-            << "a level above 64 is not sent; poll " << poll;
+            << "poll " << poll;
     }
 }
 
