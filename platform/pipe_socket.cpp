@@ -48,15 +48,15 @@ bool connectTo(int fd, const sockaddr_un& sa) {
 }
 
 // Waits for `fd` to become readable (or to close) unless `wake` fires first.
-WaitResult waitFor(int fd, const WakeSignal& wake) {
+PipeWait waitFor(int fd, const WakeSignal& wake) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake.handle(), POLLIN, 0}};
     for (;;) {
         const int n = ::poll(fds, 2, -1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return WaitResult::Failed;
-        if (fds[1].revents != 0) return WaitResult::Woken;
-        if (fds[0].revents & POLLNVAL) return WaitResult::Failed;
-        return WaitResult::Ready;
+        if (n < 0) return PipeWait::Failed;
+        if (fds[1].revents != 0) return PipeWait::Woken;
+        if (fds[0].revents & POLLNVAL) return PipeWait::Failed;
+        return PipeWait::Ready;
     }
 }
 
@@ -100,7 +100,7 @@ void WakeSignal::signal() {
 
 PipeConnection::~PipeConnection() { ::close(fd_); }
 
-WaitResult PipeConnection::waitReadable(const WakeSignal& wake) { return waitFor(fd_, wake); }
+PipeWait PipeConnection::waitReadable(const WakeSignal& wake) { return waitFor(fd_, wake); }
 
 PipeConnection::ReadStatus PipeConnection::receive(std::span<std::uint8_t> buffer,
                                                    std::size_t& length) {
@@ -198,8 +198,8 @@ PipeServer::~PipeServer() {
     ::unlink(path_.c_str());
 }
 
-WaitResult PipeServer::waitForClient(const WakeSignal& wake) {
-    if (fd_ < 0) return WaitResult::Failed;
+PipeWait PipeServer::waitForClient(const WakeSignal& wake) {
+    if (fd_ < 0) return PipeWait::Failed;
     return waitFor(fd_, wake);
 }
 

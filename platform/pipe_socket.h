@@ -36,7 +36,7 @@ private:
     int fd_;
 };
 
-enum class WaitResult { Ready, Woken, Failed };
+enum class PipeWait { Ready, Woken, Failed };
 
 // One connection as the server sees it. receive() is for the thread that
 // reads; send() may run on another thread at the same time; shutdown() ends
@@ -47,7 +47,7 @@ public:
     PipeConnection(const PipeConnection&) = delete;
     PipeConnection& operator=(const PipeConnection&) = delete;
 
-    WaitResult waitReadable(const WakeSignal& wake);
+    PipeWait waitReadable(const WakeSignal& wake);
 
     enum class ReadStatus { Message, TooLong, Closed };
     // One waiting message into `buffer`; TooLong when it was longer than the
@@ -81,7 +81,7 @@ public:
     PipeServer& operator=(const PipeServer&) = delete;
 
     const std::string& path() const { return path_; }
-    WaitResult waitForClient(const WakeSignal& wake);
+    PipeWait waitForClient(const WakeSignal& wake);
     // The waiting client, after which the server stops listening (until
     // listenAgain()). Nullptr when none waits after all.
     std::unique_ptr<PipeConnection> accept();

@@ -29,7 +29,7 @@ struct PipeListener::State {
 
 void PipeListener::State::run() {
     for (;;) {
-        if (server->waitForClient(wake) != platform::WaitResult::Ready) return;
+        if (server->waitForClient(wake) != platform::PipeWait::Ready) return;
         std::shared_ptr<platform::PipeConnection> client = server->accept();
         std::string error;
         if (client) {
@@ -58,9 +58,9 @@ bool PipeListener::State::serve(platform::PipeConnection& client) {
     std::array<std::uint8_t, 4> buffer{};
     for (;;) {
         switch (client.waitReadable(wake)) {
-        case platform::WaitResult::Woken: return true;
-        case platform::WaitResult::Failed: return false;
-        case platform::WaitResult::Ready: break;
+        case platform::PipeWait::Woken: return true;
+        case platform::PipeWait::Failed: return false;
+        case platform::PipeWait::Ready: break;
         }
         std::size_t length = 0;
         if (client.receive(buffer, length) != platform::PipeConnection::ReadStatus::Message)

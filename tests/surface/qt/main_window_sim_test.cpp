@@ -12,9 +12,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <sys/stat.h>
 
+#include "bridge/pipe_protocol.h"
 #include "persist/store_values.h"
+#include "platform/pipe_socket.h"
 #include "sim/sim_server.h"
 #include "surface/app/main_menu.h"
 #include "surface/panel/channel_strip.h"
@@ -27,6 +33,7 @@
 #include "tests/support/scripted_shell.h"
 #include "tests/surface/app/app_fakes.h"
 #include "units/messages.h"
+#include "units/parameter_image.h"
 
 namespace quadrel::test {
 namespace {
@@ -381,6 +388,127 @@ TEST_F(WindowSim, APollThatMovesOneMeterRepaintsThatMeterOnly) {
 
 // Demo units only (no unit is looked for): the menus and accelerators, and
 // typing into the panels.
+// ---- The plug-in pipe, with a client that speaks as the plug-in does ----
+
+class PipeSim : public WindowSim {
+protected:
+    std::string pipePath() const { return folder.path() + "/Orvalink"; }
+    std::unique_ptr<platform::PipeClient> connectClient() {
+        std::string error;
+        auto client = platform::PipeClient::connect(pipePath(), error);
+        EXPECT_TRUE(client) << error;
+        return client;
+    }
+    static void send(platform::PipeClient& client, int unit, int channel, int parameter, int value) {
+        const bridge::ValueBytes b = bridge::encodeValueMessage(unit, channel, parameter, value);
+        ASSERT_TRUE(client.send(b));
+    }
+    // Every value message that arrives within `ms`, the program running.
+    static std::vector<bridge::ValueMessage> collect(platform::PipeClient& client, int ms,
+                                                     bool withMeters = false) {
+        std::vector<bridge::ValueMessage> got;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QTest::qWait(5);
+            std::array<std::uint8_t, 512> buffer{};
+            std::size_t length = 0;
+            while (client.receive(buffer, length, 0) == platform::PipeClient::ReadStatus::Chunk) {
+                const auto m = bridge::decodeValueMessage(std::span(buffer.data(), length));
+                if (m && (withMeters || m->parameter != bridge::param::kMeter)) got.push_back(*m);
+            }
+        }
+        return got;
+    }
+    static std::size_t count(const std::vector<bridge::ValueMessage>& got,
+                             const bridge::ValueMessage& wanted) {
+        return static_cast<std::size_t>(std::count(got.begin(), got.end(), wanted));
+    }
+    std::uint32_t unitWord(int unit, std::size_t word) {
+        const std::string reply =
+            server->command("get " + std::to_string(unit + 1) + " " + std::to_string(word));
+        return static_cast<std::uint32_t>(std::stoul(reply.substr(3), nullptr, 16));
+    }
+    void startWithTwoUnits() {
+        ASSERT_NO_FATAL_FAILURE(startUnits(2));
+        storeRoster({known(0), known(1)});
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitForPaneWidth(2 * 396));
+    }
+};
+
+// A gain from the client reaches the unit; a change on the unit's front panel
+// reaches the client, once.
+TEST_F(PipeSim, APluginDrivesTheUnitAndHearsItsFrontPanelOnce) {
+    ASSERT_NO_FATAL_FAILURE(startWithTwoUnits());
+    auto client = connectClient();
+    ASSERT_TRUE(client);
+    send(*client, 0, 0, bridge::param::kPresence, bridge::presence::kHello);
+    const auto hello = collect(*client, 1000);
+    EXPECT_EQ(count(hello, {0, 0, bridge::param::kPresence, 2}), 1u);
+    EXPECT_EQ(count(hello, {0, 0, bridge::param::kPresence, 64 + 2}), 1u);
+
+    // Mic gain code 22 (+36 dB) on unit 2, channel 3.
+    send(*client, 1, 2, bridge::param::kGain, 60);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return units::channel_word::micCode(unitWord(1, units::word::channel(2))) == 22u; }, 5000));
+    const auto afterGain = collect(*client, 500);
+    EXPECT_EQ(count(afterGain, {1, 2, bridge::param::kGain, 60}), 0u) << "not echoed";
+
+    // Harmonics 7 on unit 1, channel 1, set on the unit itself.
+    const std::uint32_t w = unitWord(0, units::word::channel(0));
+    control("set 1 " + std::to_string(units::word::channel(0)) + " " +
+            std::to_string(units::channel_word::withField(w, 20, 4, 7)));
+    const auto fromUnit = collect(*client, 2500);
+    EXPECT_EQ(count(fromUnit, {0, 0, bridge::param::kHarmonics, 7}), 1u);
+
+    // Meters flow on every poll while the plug-in is present.
+    const auto meters = collect(*client, 600, true);
+    const auto meterMessages = std::count_if(meters.begin(), meters.end(), [](const auto& m) {
+        return m.parameter == bridge::param::kMeter;
+    });
+    EXPECT_GE(meterMessages, 8) << "two units, four channels, every 100 ms";
+}
+
+// One client at a time; a message too long for the server ends that
+// connection; the socket is the user's alone.
+TEST_F(PipeSim, OneClientAtATimeAndAnOversizeMessageEndsTheConnection) {
+    ASSERT_NO_FATAL_FAILURE(startWithTwoUnits());
+    struct stat st {};
+    ASSERT_EQ(::stat(pipePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto first = connectClient();
+    ASSERT_TRUE(first);
+    (void)collect(*first, 300);  // the pipe thread takes the client
+    std::string error;
+    EXPECT_FALSE(platform::PipeClient::connect(pipePath(), error)) << "a second client while one is served";
+    first.reset();
+
+    std::unique_ptr<platform::PipeClient> second;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        second = platform::PipeClient::connect(pipePath(), error);
+        return second != nullptr;
+    }, 5000)) << error;
+    ASSERT_TRUE(second);
+    const std::array<std::uint8_t, 5> tooLong = {0xB0, 0x09, 0x02, 0x00, 0x00};
+    ASSERT_TRUE(second->send(tooLong));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        std::array<std::uint8_t, 16> buffer{};
+        std::size_t length = 0;
+        return second->receive(buffer, length, 0) == platform::PipeClient::ReadStatus::Closed;
+    }, 5000));
+
+    // The next client is served: its hello is answered.
+    std::unique_ptr<platform::PipeClient> third;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        third = platform::PipeClient::connect(pipePath(), error);
+        return third != nullptr;
+    }, 5000)) << error;
+    send(*third, 0, 0, bridge::param::kPresence, bridge::presence::kHello);
+    EXPECT_EQ(count(collect(*third, 1000), {0, 0, bridge::param::kPresence, 66}), 1u);
+}
+
 class WindowDemo : public WindowSim {
 protected:
     void SetUp() override {
