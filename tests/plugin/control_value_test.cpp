@@ -24,8 +24,9 @@ TEST(DiscreteScale, ValuesSpreadOverTheWholeScale) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(discreteToControl(c.index, c.count), c.value) << c.count << " values, index " << c.index;
-        if (c.index >= 0 && c.index < c.count)
+        if (c.index >= 0 && c.index < c.count) {
             EXPECT_EQ(discreteFromControl(c.value, c.count), c.index) << c.count << " values";
+        }
     }
 }
 
@@ -46,19 +47,21 @@ TEST(DiscreteScale, OnAndOffAreEachOtherInvertedBitForBit) {
 }
 
 // Picture-strip dials find their frame from the control value with these two
-// formulas; every spread value must land on its own frame.
+// formulas; every spread value must land on its own frame. (Worked in 64
+// bits: in 32 bits the wide step of a two-frame dial wraps to 0.)
 TEST(DiscreteScale, DialFrameFormulasFindEveryValue) {
     for (int n = 2; n <= 20; ++n) {
-        const std::uint32_t step = 0x7FFFFFFFu / static_cast<std::uint32_t>(n - 1);
-        const std::uint32_t wide = 0xFFFFFFFFu / static_cast<std::uint32_t>(n - 1) + 1;
-        const std::uint32_t half = wide / 2 + 1;
+        const auto frames = static_cast<std::uint64_t>(n - 1);
+        const std::uint64_t step = 0x7FFFFFFFu / frames;
+        const std::uint64_t wide = 0xFFFFFFFFu / frames + 1;
+        const std::uint64_t half = wide / 2 + 1;
         for (int i = 0; i < n; ++i) {
             const ControlValue v = discreteToControl(i, n);
-            const std::uint32_t u = static_cast<std::uint32_t>(v) + 0x80000000u;
-            const std::uint32_t rotary = u <= half ? 0 : (u - half) / wide + 1;
-            const auto linear = static_cast<std::uint32_t>(v / 2 + (1 << 30)) / step;
-            EXPECT_EQ(rotary, static_cast<std::uint32_t>(i)) << n << " frames";
-            EXPECT_EQ(linear, static_cast<std::uint32_t>(i)) << n << " frames";
+            const auto u = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + 0x80000000LL);
+            const std::uint64_t rotary = u <= half ? 0 : (u - half) / wide + 1;
+            const std::uint64_t linear = static_cast<std::uint64_t>(v / 2 + (1 << 30)) / step;
+            EXPECT_EQ(rotary, static_cast<std::uint64_t>(i)) << n << " frames";
+            EXPECT_EQ(linear, static_cast<std::uint64_t>(i)) << n << " frames";
         }
     }
 }

@@ -55,12 +55,12 @@ TEST(Instance, ThePlugInsOwnSettingReportsToo) {
 
 TEST(Instance, MeterReadingsAreKeptUntilTheNextUpdate) {
     TestPlugin p;
-    p.instance->nextReading = {33554432 * 64, true};
+    p.instance->nextReading = {33554432 * 63, true};
     p.instance->hostUpdateMeters();
     const Meter* m = p.instance->controls().meter(1);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->name(), "Meter");
-    EXPECT_EQ(m->reading().level, 33554432 * 64);
+    EXPECT_EQ(m->reading().level, 33554432 * 63);
     EXPECT_TRUE(m->reading().clip);
     EXPECT_EQ(p.instance->controls().meter(2), nullptr);
 }
