@@ -1,7 +1,8 @@
 // The process group: one per host process (per module load), keeper of what
 // the module's instances share. The plug-in derives its group from Group and
 // overrides the hooks; the format adapter calls the host...() operations.
-// Like instances, groups start no threads and lock nothing.
+// Like instances, groups start no threads and lock nothing. A group outlives
+// its instances: the adapter destroys every instance before the group.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,10 +64,11 @@ public:
     // an unknown stem format.
     bool add(PluginType type);
     const PluginType* find(FourCharCode id) const;
-    const std::vector<PluginType>& types() const { return types_; }
+    // Registered types stay where they are (instances refer to theirs).
+    const std::deque<PluginType>& types() const { return types_; }
 
 private:
-    std::vector<PluginType> types_;
+    std::deque<PluginType> types_;
 };
 
 }  // namespace quadrel::plugin::framework

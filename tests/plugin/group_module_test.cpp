@@ -41,6 +41,17 @@ TEST(TypeRegistry, RefusesTypesItCannotOffer) {
     EXPECT_EQ(r.types().size(), 1u);
 }
 
+TEST(TypeRegistry, ATypeStaysWhereItIsWhileMoreAreAdded) {
+    TypeRegistry r;
+    auto factory = [](const PluginType& t, Group& g) { return std::make_unique<TestInstance>(t, g); };
+    ASSERT_TRUE(r.add({fourCharCode("AAAA"), 0, "T", 0, 0, ProcessForm::Offline, factory, {}, {}}));
+    const PluginType* first = r.find(fourCharCode("AAAA"));
+    for (char c = 'B'; c <= 'Z'; ++c)
+        for (char d = 'A'; d <= 'Z'; ++d)
+            ASSERT_TRUE(r.add({fourCharCode('A', 'A', c, d), 0, "T", 0, 0, ProcessForm::Offline, factory, {}, {}}));
+    EXPECT_EQ(r.find(fourCharCode("AAAA")), first);  // instances hold on to their type
+}
+
 TEST(Group, CreatesInitialisedInstancesOfRegisteredTypes) {
     TestPlugin p;
     ASSERT_NE(p.instance, nullptr);
