@@ -1,0 +1,38 @@
+#include "plugin/framework/module.h"
+
+#include "plugin/framework/instance.h"
+
+namespace quadrel::plugin::framework {
+
+Module::~Module() { release(); }
+
+ErrorCode Module::open(int code, std::string_view modulePath) {
+    if (code != kModuleOpenCode) return kWrongOpenCode;
+    if (opens_++ > 0) return firstResult_;
+
+    resourcePath_ = std::string(modulePath) + std::string(kResourceSuffix);
+    resourcesOpen_ = resources_ && resources_->open(resourcePath_);
+    group_ = factory_ ? factory_(host_) : nullptr;
+    if (!group_) {
+        release();
+        return firstResult_ = kGroupCreationFailed;
+    }
+    group_->hostRegisterViewClasses();
+    return firstResult_ = kOk;
+}
+
+void Module::close() {
+    if (opens_ == 0) return;
+    if (--opens_ == 0) {
+        release();
+        firstResult_ = kOk;
+    }
+}
+
+void Module::release() {
+    group_.reset();
+    if (resourcesOpen_) resources_->close();
+    resourcesOpen_ = false;
+}
+
+}  // namespace quadrel::plugin::framework

@@ -1,0 +1,71 @@
+// The module entry: what a host process reaches first when it loads the
+// plug-in. Opens are counted; the first creates the one group of the process
+// (through the plug-in's group factory) and opens the module's resource file
+// (the module's own path with ".rsr" appended); the last close destroys the
+// group and closes the resources. A format adapter keeps one Module per
+// loaded module and forwards its entry points to it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "plugin/framework/errors.h"
+#include "plugin/framework/group.h"
+#include "plugin/framework/host_services.h"
+
+namespace quadrel::plugin::framework {
+
+inline constexpr int kModuleOpenCode = 0x49;
+inline constexpr std::string_view kResourceSuffix = ".rsr";
+
+// The plug-in's pictures and other resources, opened by file name.
+class ResourceFile {
+public:
+    virtual ~ResourceFile() = default;
+    // False when the file cannot be opened; the module works on without it.
+    virtual bool open(const std::string& path) = 0;
+    virtual void close() = 0;
+};
+
+// Builds the plug-in's group; nullptr when it cannot be created.
+using GroupFactory = std::function<std::unique_ptr<Group>(HostServices&)>;
+
+class Module {
+public:
+    Module(GroupFactory factory, HostServices& host, ResourceFile* resources = nullptr)
+        : factory_(std::move(factory)), host_(host), resources_(resources) {}
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Only kModuleOpenCode opens (kWrongOpenCode otherwise, nothing counted).
+    // The first open gives kOk or kGroupCreationFailed; later opens only count
+    // and give the first open's result.
+    [[nodiscard]] ErrorCode open(int code, std::string_view modulePath);
+    // Counts an open down; the last one releases the group and resources.
+    void close();
+
+    Group* group() const { return group_.get(); }
+    int openCount() const { return opens_; }
+    const std::string& resourcePath() const { return resourcePath_; }
+
+private:
+    void release();
+
+    GroupFactory factory_;
+    HostServices& host_;
+    ResourceFile* resources_;
+    std::unique_ptr<Group> group_;
+    std::string resourcePath_;
+    int opens_ = 0;
+    ErrorCode firstResult_ = kOk;
+    bool resourcesOpen_ = false;
+};
+
+// Defined by the plug-in: its group factory, which the format adapter hands
+// to its Module (as the plug-in code never names the adapter).
+std::unique_ptr<Group> createPluginGroup(HostServices& host);
+
+}  // namespace quadrel::plugin::framework
