@@ -1,0 +1,352 @@
+// libTavo.so's entry points: the four exports a host finds with dlsym, and
+// the routine table behind GetRoutineDescriptor. One Module per loaded
+// module keeps the counted opens, the resource file and the process group;
+// the instances the host creates are kept here so that a bad handle is
+// refused and the last close destroys them before the group.
+#define TAVO_MODULE_EXPORTS
+#include "plugin/module_abi.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/framework/instance.h"
+#include "plugin/framework/module.h"
+#include "plugin/tavo_process.h"
+
+namespace quadrel::plugin {
+namespace {
+
+namespace fw = framework;
+
+// The module's resource file, kept open while the module is.
+class FileResources final : public fw::ResourceFile {
+public:
+    ~FileResources() override { close(); }
+    bool open(const std::string& path) override {
+        close();
+        file_ = std::fopen(path.c_str(), "rb");
+        return file_ != nullptr;
+    }
+    void close() override {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
+    bool isOpen() const { return file_ != nullptr; }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Message boxes go to the host's handler, else to the standard error.
+class MessageHost final : public fw::HostServices {
+public:
+    void showMessage(std::string_view caption, std::string_view text) override {
+        const std::string c(caption), t(text);
+        if (handler_)
+            handler_(context_, c.c_str(), t.c_str());
+        else
+            std::fprintf(stderr, "%s%s%s\n", c.c_str(), c.empty() ? "" : ": ", t.c_str());
+    }
+    void setHandler(TavoMessageFn handler, void* context) {
+        handler_ = handler;
+        context_ = context;
+    }
+
+private:
+    TavoMessageFn handler_ = nullptr;
+    void* context_ = nullptr;
+};
+
+struct ModuleState {
+    MessageHost host;
+    FileResources resources;
+    fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
+    bool typesRegistered = false;
+    std::mutex mutex;  // guards the instance list
+    std::vector<std::unique_ptr<fw::Instance>> instances;
+};
+
+ModuleState& state() {
+    static ModuleState s;
+    return s;
+}
+
+// This module's own file, as the dynamic loader knows it.
+std::string modulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PlugInOpen), &info) == 0 || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
+fw::Group* group() { return state().module.group(); }
+
+fw::Instance* find(TavoInstance* handle) {
+    ModuleState& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& i : s.instances)
+        if (reinterpret_cast<TavoInstance*>(i.get()) == handle) return i.get();
+    return nullptr;
+}
+
+fw::Control* control(TavoInstance* handle, int32_t index) {
+    fw::Instance* instance = find(handle);
+    return instance ? instance->controls().at(index) : nullptr;
+}
+
+// Copies a text into a caller's buffer, zero-terminated and cut to fit.
+int32_t giveText(std::string_view text, char* buffer, int32_t size) {
+    if (buffer && size > 0) {
+        const auto n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int32_t>(text.size());
+}
+
+// Copies bytes into a caller's buffer as far as they fit.
+int32_t giveBytes(std::span<const char> bytes, char* buffer, int32_t size) {
+    if (buffer && size > 0)
+        std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(size)));
+    return static_cast<int32_t>(bytes.size());
+}
+
+void registerTypes() {
+    ModuleState& s = state();
+    if (!s.typesRegistered && group()) {
+        group()->hostRegisterTypes();
+        s.typesRegistered = true;
+    }
+}
+
+void destroyAllInstances() {
+    ModuleState& s = state();
+    std::vector<std::unique_ptr<fw::Instance>> gone;
+    {
+        std::lock_guard lock(s.mutex);
+        gone.swap(s.instances);
+    }
+    gone.clear();
+}
+
+// ---- The routines ----
+
+int32_t resourcePath(char* buffer, int32_t size, int32_t* opened) {
+    if (opened) *opened = state().resources.isOpen() ? 1 : 0;
+    return giveText(state().module.resourcePath(), buffer, size);
+}
+
+void setMessageHandler(TavoMessageFn handler, void* context) { state().host.setHandler(handler, context); }
+
+int32_t typeCount() {
+    registerTypes();
+    return group() ? static_cast<int32_t>(group()->types().types().size()) : 0;
+}
+
+TavoError typeInfo(int32_t index, TavoTypeInfo* info) {
+    const int32_t count = typeCount();
+    if (!info || index < 0 || index >= count) return fw::kUnknownPluginType;
+    const fw::PluginType& t = group()->types().types()[static_cast<std::size_t>(index)];
+    *info = {t.id, t.productId, t.inputFormat, t.outputFormat,
+             t.form == fw::ProcessForm::Offline ? TAVO_FORM_OFFLINE : TAVO_FORM_REALTIME, t.names.c_str()};
+    return fw::kOk;
+}
+
+int32_t pageTableLength(uint32_t typeId) {
+    return group() ? static_cast<int32_t>(group()->hostPageTableLength(typeId)) : 0;
+}
+
+int32_t pageTable(uint32_t typeId, char* buffer, int32_t size) {
+    if (!group()) return 0;
+    const std::string doc = group()->hostPageTable(typeId);
+    return giveBytes(doc, buffer, size);
+}
+
+TavoError createInstance(uint32_t typeId, TavoInstance** out) {
+    if (out) *out = nullptr;
+    if (!group() || !out) return fw::kGroupCreationFailed;
+    registerTypes();
+    fw::CreatedInstance created = group()->hostCreateInstance(typeId);
+    if (created.error != fw::kOk) return created.error;
+    *out = reinterpret_cast<TavoInstance*>(created.instance.get());
+    ModuleState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.instances.push_back(std::move(created.instance));
+    return fw::kOk;
+}
+
+void destroyInstance(TavoInstance* handle) {
+    ModuleState& s = state();
+    std::unique_ptr<fw::Instance> gone;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = std::find_if(s.instances.begin(), s.instances.end(), [&](const auto& i) {
+            return reinterpret_cast<TavoInstance*>(i.get()) == handle;
+        });
+        if (it == s.instances.end()) return;
+        gone = std::move(*it);
+        s.instances.erase(it);
+    }
+}
+
+int32_t controlCount(TavoInstance* handle) {
+    fw::Instance* instance = find(handle);
+    return instance ? instance->controls().count() : 0;
+}
+
+TavoError controlInfo(TavoInstance* handle, int32_t index, TavoControlInfo* info) {
+    const fw::Control* c = control(handle, index);
+    if (!c || !info) return -1;
+    const int32_t kind = c->kind() == fw::ControlKind::OnOff      ? TAVO_CONTROL_ON_OFF
+                         : c->kind() == fw::ControlKind::Discrete ? TAVO_CONTROL_DISCRETE
+                                                                  : TAVO_CONTROL_CONTINUOUS;
+    *info = {c->id(), kind, c->defaultValue(), c->numberOfSteps(), c->style(), c->automatable() ? 1 : 0};
+    return fw::kOk;
+}
+
+int32_t controlValue(TavoInstance* handle, int32_t index) {
+    const fw::Control* c = control(handle, index);
+    return c ? c->value() : 0;
+}
+
+void setControl(TavoInstance* handle, int32_t index, int32_t value) {
+    if (fw::Instance* instance = find(handle)) instance->hostSetControl(index, value);
+}
+
+int32_t controlText(TavoInstance* handle, int32_t index, int32_t value, int32_t width, char* buffer,
+                    int32_t size) {
+    const fw::Control* c = control(handle, index);
+    return giveText(c ? c->displayText(value, width) : std::string(), buffer, size);
+}
+
+TavoError textToValue(TavoInstance* handle, int32_t index, const char* text, int32_t* value) {
+    const fw::Control* c = control(handle, index);
+    if (!c || !text || !value) return -1;
+    const auto v = c->valueFromText(text);
+    if (!v) return -1;
+    *value = *v;
+    return fw::kOk;
+}
+
+int32_t controlName(TavoInstance* handle, int32_t index, int32_t width, char* buffer, int32_t size) {
+    const fw::Control* c = control(handle, index);
+    return giveText(c ? c->name(width) : std::string(), buffer, size);
+}
+
+int32_t saveSettings(TavoInstance* handle, uint32_t* chunkId, uint8_t* buffer, int32_t size) {
+    fw::Instance* instance = find(handle);
+    if (chunkId) *chunkId = fw::kControlsChunkId;
+    if (!instance) return 0;
+    const std::vector<std::uint8_t> chunk = instance->hostSaveSettings();
+    return giveBytes({reinterpret_cast<const char*>(chunk.data()), chunk.size()},
+                     reinterpret_cast<char*>(buffer), size);
+}
+
+TavoError restoreSettings(TavoInstance* handle, uint32_t chunkId, const uint8_t* data, int32_t length) {
+    fw::Instance* instance = find(handle);
+    if (!instance || (!data && length > 0) || length < 0) return fw::kBadSettingsChunk;
+    return instance->hostRestoreSettings(chunkId, {data, static_cast<std::size_t>(length)});
+}
+
+void idle(TavoInstance* handle) {
+    if (fw::Instance* instance = find(handle)) instance->hostIdle();
+}
+
+TavoError updateMeter(TavoInstance* handle, TavoMeterReading* reading) {
+    fw::Instance* instance = find(handle);
+    if (!instance || !reading) return -1;
+    instance->hostUpdateMeters();
+    const fw::Meter* meter = instance->controls().meter(1);
+    *reading = meter ? TavoMeterReading{meter->reading().level, meter->reading().clip ? 1 : 0}
+                     : TavoMeterReading{0, 0};
+    return fw::kOk;
+}
+
+TavoError indicators(TavoInstance* handle, TavoIndicators* out) {
+    const auto* tavo = dynamic_cast<const CTavoProcess*>(find(handle));
+    if (!tavo || !out) return -1;
+    *out = {tavo->meterLevel(), tavo->clipState(), tavo->sessionSaverState(), tavo->statePulled() ? 1 : 0,
+            tavo->globalChannel()};
+    return fw::kOk;
+}
+
+struct RoutineEntry {
+    int32_t selector;
+    TavoRoutine routine;
+};
+
+template <class F>
+TavoRoutine routine(F* f) {
+    return reinterpret_cast<TavoRoutine>(f);
+}
+
+const RoutineEntry kRoutines[] = {
+    {TAVO_SEL_RESOURCE_PATH, routine(&resourcePath)},
+    {TAVO_SEL_SET_MESSAGE_HANDLER, routine(&setMessageHandler)},
+    {TAVO_SEL_TYPE_COUNT, routine(&typeCount)},
+    {TAVO_SEL_TYPE_INFO, routine(&typeInfo)},
+    {TAVO_SEL_PAGE_TABLE_LENGTH, routine(&pageTableLength)},
+    {TAVO_SEL_PAGE_TABLE, routine(&pageTable)},
+    {TAVO_SEL_CREATE_INSTANCE, routine(&createInstance)},
+    {TAVO_SEL_DESTROY_INSTANCE, routine(&destroyInstance)},
+    {TAVO_SEL_CONTROL_COUNT, routine(&controlCount)},
+    {TAVO_SEL_CONTROL_INFO, routine(&controlInfo)},
+    {TAVO_SEL_CONTROL_VALUE, routine(&controlValue)},
+    {TAVO_SEL_SET_CONTROL, routine(&setControl)},
+    {TAVO_SEL_CONTROL_TEXT, routine(&controlText)},
+    {TAVO_SEL_TEXT_TO_VALUE, routine(&textToValue)},
+    {TAVO_SEL_CONTROL_NAME, routine(&controlName)},
+    {TAVO_SEL_SAVE_SETTINGS, routine(&saveSettings)},
+    {TAVO_SEL_RESTORE_SETTINGS, routine(&restoreSettings)},
+    {TAVO_SEL_IDLE, routine(&idle)},
+    {TAVO_SEL_UPDATE_METER, routine(&updateMeter)},
+    {TAVO_SEL_INDICATORS, routine(&indicators)},
+};
+
+}  // namespace
+}  // namespace quadrel::plugin
+
+using quadrel::plugin::state;
+namespace fw = quadrel::plugin::framework;
+
+extern "C" {
+
+__attribute__((visibility("default"))) TavoError NewPlugIn(void) {
+    return state().module.group() ? fw::kOk : fw::kGroupCreationFailed;
+}
+
+__attribute__((visibility("default"))) TavoError GetRoutineDescriptor(int32_t selector, TavoRoutine* routine) {
+    for (const auto& entry : quadrel::plugin::kRoutines) {
+        if (entry.selector == selector) {
+            if (routine) *routine = entry.routine;
+            return fw::kOk;
+        }
+    }
+    if (routine) *routine = nullptr;
+    return fw::kUnknownSelector;
+}
+
+__attribute__((visibility("default"))) TavoError PlugInOpen(int32_t code) {
+    auto& s = state();
+    const TavoError result = s.module.open(code, quadrel::plugin::modulePath());
+    return result;
+}
+
+__attribute__((visibility("default"))) void PlugInClose(void) {
+    auto& s = state();
+    if (s.module.openCount() == 1) {
+        quadrel::plugin::destroyAllInstances();
+        s.typesRegistered = false;
+    }
+    s.module.close();
+}
+
+}  // extern "C"
