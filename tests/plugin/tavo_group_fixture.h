@@ -63,6 +63,9 @@ public:
         std::string error;
         started_ = listener_.start(path, [this](std::uint32_t packed) { onMessage(packed); }, error);
     }
+    ~FakeOrvalink() { listener_.stop(); }
+    FakeOrvalink(const FakeOrvalink&) = delete;
+    FakeOrvalink& operator=(const FakeOrvalink&) = delete;
     bool started() const { return started_; }
     void stop() { listener_.stop(); }
     void write(const std::vector<std::uint8_t>& bytes) { listener_.write(bytes); }
@@ -108,10 +111,10 @@ private:
     }
 
     Options options_;
-    bridge::PipeListener listener_;
-    bool started_ = false;
     std::mutex mutex_;
     std::vector<bridge::ValueMessage> messages_;
+    bool started_ = false;
+    bridge::PipeListener listener_;  // last: its thread ends before the rest goes
 };
 
 // Binds its channel as the plug-in's instances do.

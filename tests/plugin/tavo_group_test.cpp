@@ -167,6 +167,9 @@ TEST_F(TavoGroupTest, UnansweredClaimGivesUpAfterEachFiveSecondWait) {
         ASSERT_EQ(created.error, framework::kOk);
         EXPECT_GE(clock.elapsedSince(start), kAnswerWaitMicros);
         EXPECT_LE(clock.elapsedSince(start), kAnswerWaitMicros + kPollMicros);
+        // Everything sent before a marker has arrived once the marker has.
+        group->send(0, 0, p::kMeter, 99);
+        ASSERT_TRUE(server->eventuallyReceived({0, 0, p::kMeter, 99}));
         EXPECT_EQ(server->received({0, 0, p::kRequest, bridge::request::kState}), c.stateAsked);
         EXPECT_TRUE(group->claimed(0));
     }
