@@ -16,21 +16,33 @@ constexpr std::array<int, param::kCount> kRecordByte = {
 
 }  // namespace
 
-void storeWireValue(ChannelRecord& record, int parameter, int value) {
+StoredBytes storedBytes(int parameter, int value) {
     const auto v = static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0x7Fu);
+    StoredBytes out;
+    auto put = [&out](int at, std::uint8_t b) {
+        out.index[static_cast<std::size_t>(out.count)] = static_cast<std::uint8_t>(at);
+        out.value[static_cast<std::size_t>(out.count)] = b;
+        ++out.count;
+    };
     switch (parameter) {
     case param::kSwitches:
-        record.bytes[5] = v & switches::kHighImpedance ? 1 : 0;
-        record.bytes[6] = v & switches::kHighPass ? 1 : 0;
-        record.bytes[7] = v & switches::kPhaseInvert ? 1 : 0;
-        return;
-    case param::kPhantom: record.bytes[8] = v >= kPhantomOnWire ? 1 : 0; return;
+        put(5, v & switches::kHighImpedance ? 1 : 0);
+        put(6, v & switches::kHighPass ? 1 : 0);
+        put(7, v & switches::kPhaseInvert ? 1 : 0);
+        break;
+    case param::kPhantom: put(8, v >= kPhantomOnWire ? 1 : 0); break;
     default:
-        if (parameter < 0 || parameter >= param::kCount) return;
-        if (const int at = kRecordByte[static_cast<std::size_t>(parameter)]; at >= 0)
-            record.bytes[static_cast<std::size_t>(at)] = v;
-        return;
+        if (parameter < 0 || parameter >= param::kCount) break;
+        if (const int at = kRecordByte[static_cast<std::size_t>(parameter)]; at >= 0) put(at, v);
+        break;
     }
+    return out;
+}
+
+void storeWireValue(ChannelRecord& record, int parameter, int value) {
+    const StoredBytes stored = storedBytes(parameter, value);
+    for (int i = 0; i < stored.count; ++i)
+        record.bytes[stored.index[static_cast<std::size_t>(i)]] = stored.value[static_cast<std::size_t>(i)];
 }
 
 void PipeClientReceiver::receive(std::span<const std::uint8_t> chunk) {
@@ -59,8 +71,13 @@ void PipeClientReceiver::valueMessage(const ValueMessage& m) {
     if (m.parameter == param::kPresence) {
         // Hello echoes (below 64) are ignored; the unit-count reply sets the
         // channel count, but never beyond the channels the records hold.
-        if (m.value >= presence::kGoodbye)
-            channelCount_ = std::min(m.value * kChannelsPerUnit - 256, kMaxChannels);
+        if (m.value >= presence::kGoodbye) {
+            const int channels = std::min(m.value * kChannelsPerUnit - 256, kMaxChannels);
+            if (store_)
+                store_->channelCount(channels);
+            else
+                channelCount_ = channels;
+        }
         return;
     }
     // A decoded message always addresses one of the 128 records; anything
@@ -68,7 +85,12 @@ void PipeClientReceiver::valueMessage(const ValueMessage& m) {
     if (m.unit < 0 || m.unit >= kMaxUnits || m.channel < 0 || m.channel >= kChannelsPerUnit ||
         m.parameter < 0 || m.parameter >= param::kCount)
         return;
-    ChannelRecord& record = channels_[static_cast<std::size_t>(m.unit * kChannelsPerUnit + m.channel)];
+    const int globalChannel = m.unit * kChannelsPerUnit + m.channel;
+    if (store_) {
+        store_->value(globalChannel, m.parameter, m.value);
+        return;
+    }
+    ChannelRecord& record = channels_[static_cast<std::size_t>(globalChannel)];
     storeWireValue(record, m.parameter, m.value);
     record.receivedMask |= 1u << m.parameter;
 }
@@ -93,6 +115,10 @@ void PipeClientReceiver::listMessage(std::span<const std::uint8_t> bytes) {
         }
     }
 
+    if (store_) {
+        store_->list(list->unit, kept, names);
+        return;
+    }
     // The text is at most 1279 characters, so its last byte stays 0x00 and a
     // reader looking for the end never leaves the array.
     UnitNames& unit = units_[static_cast<std::size_t>(list->unit)];

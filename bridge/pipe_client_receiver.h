@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "bridge/pipe_protocol.h"
 
@@ -29,13 +30,44 @@ struct UnitNames {
     int names = 0;
 };
 
+// The record bytes a wire value of a pipe parameter goes into, and what each
+// becomes: one byte for most parameters, three for the switches, none for
+// parameters 7, 8, 9 and 13 (and anything outside 0-15).
+struct StoredBytes {
+    std::array<std::uint8_t, 3> index{};
+    std::array<std::uint8_t, 3> value{};
+    int count = 0;
+};
+StoredBytes storedBytes(int parameter, int value);
+
 // Stores a wire value of a pipe parameter into a record as a received value
 // is stored, without touching the received mask (the plug-in also stores what
 // it sends this way). Parameters 7, 8, 9 and 13 are not kept.
 void storeWireValue(ChannelRecord& record, int parameter, int value);
 
+// Where the receive step keeps what it takes from the pipe, when not in the
+// receiver's own tables: the plug-in keeps tables that its host threads read
+// while the reader thread writes them.
+class ReceivedStore {
+public:
+    virtual ~ReceivedStore() = default;
+    // A value message for channel 0-127, parameter 0-15 other than 9: store
+    // it (storedBytes) and set bit `parameter` of the received mask.
+    virtual void value(int globalChannel, int parameter, int value) = 0;
+    // A unit's list (unit 0-31), already cut to at most kUnitTextSize - 1
+    // characters, with its number of names.
+    virtual void list(int unit, std::string_view text, int names) = 0;
+    // The unit-count reply: channels, at most kMaxChannels.
+    virtual void channelCount(int channels) = 0;
+};
+
 class PipeClientReceiver {
 public:
+    // Keeps what arrives in its own tables.
+    PipeClientReceiver() = default;
+    // Hands what arrives to `store` instead; its own tables stay empty.
+    explicit PipeClientReceiver(ReceivedStore& store) : store_(&store) {}
+
     // One chunk as read from the pipe.
     void receive(std::span<const std::uint8_t> chunk);
 
@@ -58,6 +90,7 @@ private:
     std::array<std::uint8_t, kReassemblySize> buffer_{};
     std::size_t buffered_ = 0;
     int channelCount_ = 0;
+    ReceivedStore* store_ = nullptr;
     ChannelRecord nowhereChannel_{};
     UnitNames nowhereUnit_{};
 };

@@ -22,6 +22,17 @@ std::string textOf(const UnitNames& u) {
     return std::string(u.text.data(), strnlen(u.text.data(), u.text.size()));
 }
 
+bool untouchedBy(const PipeClientReceiver& rx) {
+    for (int g = 0; g < kMaxChannels; ++g) {
+        const ChannelRecord& r = rx.channel(g);
+        if (r.receivedMask != 0 || std::any_of(r.bytes.begin(), r.bytes.end(), [](std::uint8_t b) { return b != 0; }))
+            return false;
+    }
+    for (int u = 0; u < kMaxUnits; ++u)
+        if (rx.unit(u).names != 0 || rx.unit(u).text[0] != 0) return false;
+    return true;
+}
+
 class PipeClientReceiverTest : public testing::Test {
 protected:
     void value(int unit, int channel, int parameter, int v) {
@@ -283,6 +294,53 @@ TEST_F(PipeClientReceiverTest, StoreWireValueLeavesTheMaskAlone) {
     EXPECT_EQ(r.bytes[2], 90);
     EXPECT_EQ(r.bytes[8], 1);
     EXPECT_EQ(r.receivedMask, 0u);
+}
+
+// Another keeper of the tables gets exactly what arrives, already checked and
+// cut, and the receiver's own tables stay empty.
+TEST(PipeClientReceiverStore, HandsValuesListsAndCountToTheStore) {
+    struct Recording final : ReceivedStore {
+        void value(int g, int p, int v) override { values.push_back({g, p, v}); }
+        void list(int u, std::string_view text, int names) override {
+            lists.push_back({u, std::string(text), names});
+        }
+        void channelCount(int channels) override { counts.push_back(channels); }
+        std::vector<std::array<int, 3>> values;
+        std::vector<ListText> lists;
+        std::vector<int> counts;
+    } store;
+    PipeClientReceiver rx(store);
+    rx.receive(encodeValueMessage(5, 2, param::kGain, 80));
+    rx.receive(encodeValueMessage(0, 0, param::kPresence, 2));    // hello echo: nothing
+    rx.receive(encodeValueMessage(0, 0, param::kPresence, 127));  // 63 units: 128 channels at most
+    rx.receive(listOf(3, {"FLAT", "A"}));
+    const std::vector<std::string> many(150, "NameOfEleven");  // 1950 bytes: cut to fit the unit's text
+    rx.receive(listOf(4, many));
+
+    EXPECT_EQ(store.values, (std::vector<std::array<int, 3>>{{22, param::kGain, 80}}));
+    EXPECT_EQ(store.counts, std::vector<int>{kMaxChannels});
+    ASSERT_EQ(store.lists.size(), 2u);
+    EXPECT_EQ(store.lists[0], (ListText{3, "FLAT\nA", 2}));
+    EXPECT_EQ(store.lists[1].unit, 4);
+    EXPECT_EQ(store.lists[1].names, 98);  // 98 names of 12 + 1 bytes fill 1273 bytes, 99 would not fit
+    EXPECT_EQ(store.lists[1].text.size(), 98u * 13 - 1);
+    EXPECT_EQ(rx.channelCount(), 0);
+    EXPECT_TRUE(untouchedBy(rx));
+}
+
+TEST(PipeClientReceiverStore, StoredBytesMatchStoreWireValue) {
+    for (int parameter = -1; parameter <= param::kCount; ++parameter)
+        for (int value : {0, 1, 2, 5, 7, 64, 65, 127}) {
+            ChannelRecord direct;
+            storeWireValue(direct, parameter, value);
+            ChannelRecord viaBytes;
+            const StoredBytes stored = storedBytes(parameter, value);
+            for (int i = 0; i < stored.count; ++i)
+                viaBytes.bytes[stored.index[static_cast<std::size_t>(i)]] = stored.value[static_cast<std::size_t>(i)];
+            EXPECT_EQ(direct.bytes, viaBytes.bytes) << parameter << " " << value;
+        }
+    EXPECT_EQ(storedBytes(param::kSwitches, 5).count, 3);
+    EXPECT_EQ(storedBytes(param::kClaim, 1).count, 0);
 }
 
 }  // namespace
