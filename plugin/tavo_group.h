@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "plugin/channel_port.h"
 #include "plugin/group_port.h"
+#include "plugin/page_table.h"
 #include "plugin/framework/group.h"
 #include "plugin/pipe_reader.h"
 #include "plugin/shared_tables.h"
@@ -70,6 +71,8 @@ public:
 protected:
     void registerTypes(framework::TypeRegistry& registry) override;
     framework::CreatedInstance createInstance(const framework::PluginType& type) override;
+    std::string pageTable(framework::FourCharCode typeId) const override { return pageTableFor(typeId); }
+    std::size_t pageTableLength(framework::FourCharCode) const override { return kPageTableLength; }
 
 private:
     class Port;

@@ -1,50 +1,33 @@
 // The Tavo module's group factory: what the module entry builds when a host
-// first opens the module.
-#include <cstdio>
+// first opens the module. The group reaches Orvalink over the pipe in the
+// user's runtime folder, where Orvalink listens.
 #include <memory>
 #include <string>
 
-#include "plugin/framework/group.h"
+#include "bridge/pipe_protocol.h"
+#include "platform/instance_lock.h"
+#include "platform/micro_clock.h"
+#include "platform/user_folders.h"
 #include "plugin/framework/module.h"
-#include "plugin/page_table.h"
+#include "plugin/tavo_group.h"
 #include "plugin/tavo_process.h"
 
 namespace quadrel::plugin {
 namespace {
 
-namespace fw = framework;
+std::string orvalinkPipePath() {
+    const std::string folder = platform::runtimeFolder(platform::processEnvironment());
+    return folder.empty() ? std::string() : folder + "/" + std::string(bridge::kPipeName);
+}
 
-// Stands in until the pipe-client group joins: one channel (Unit 1 Chn 1),
-// no Orvalink, as the module is when no server runs.
-class StandaloneGroup final : public fw::Group {
-public:
-    using fw::Group::Group;
-
-protected:
-    void registerTypes(fw::TypeRegistry& registry) override {
-        for (int f = 0; f < fw::kStemFormatCount; ++f) {
-            for (const char form : {'A', 'B'}) {
-                fw::PluginType t;
-                t.id = fw::fourCharCode(form, static_cast<char>('A' + f), 'A', 'A');
-                t.productId = fw::fourCharCode("zqkm");
-                t.names = "Quadrel Unit 1 Chn 1\nQuadrel U1C1\nQuadrelU1C1\nQuadrel1/1\nQdr1/1";
-                t.inputFormat = t.outputFormat = f;
-                t.form = form == 'A' ? fw::ProcessForm::Offline : fw::ProcessForm::Realtime;
-                if (form == 'A')
-                    t.factory = [](const fw::PluginType& type, fw::Group& g) {
-                        return std::make_unique<CTavoProcessOffline>(type, g);
-                    };
-                else
-                    t.factory = [](const fw::PluginType& type, fw::Group& g) {
-                        return std::make_unique<CTavoProcessRealtime>(type, g);
-                    };
-                (void)registry.add(std::move(t));
-            }
-        }
-    }
-    std::string pageTable(fw::FourCharCode typeId) const override { return pageTableFor(typeId); }
-    std::size_t pageTableLength(fw::FourCharCode) const override { return kPageTableLength; }
-};
+TavoInstanceFactories instanceFactories() {
+    return {[](const framework::PluginType& type, framework::Group& g) -> std::unique_ptr<framework::Instance> {
+                return std::make_unique<CTavoProcessOffline>(type, g);
+            },
+            [](const framework::PluginType& type, framework::Group& g) -> std::unique_ptr<framework::Instance> {
+                return std::make_unique<CTavoProcessRealtime>(type, g);
+            }};
+}
 
 }  // namespace
 }  // namespace quadrel::plugin
@@ -52,7 +35,8 @@ protected:
 namespace quadrel::plugin::framework {
 
 std::unique_ptr<Group> createPluginGroup(HostServices& host) {
-    return std::make_unique<StandaloneGroup>(host);
+    return std::make_unique<CTavoGroup>(host, orvalinkPipePath(), platform::MicroClock::process(),
+                                        instanceFactories());
 }
 
 }  // namespace quadrel::plugin::framework

@@ -62,16 +62,8 @@ int clipStateOf(int clipByte) {
 
 }  // namespace
 
-int globalChannelOfType(fw::FourCharCode typeId) {
-    const int high = static_cast<int>((typeId >> 8) & 0xFF) - 'A';
-    const int low = static_cast<int>(typeId & 0xFF) - 'A';
-    if (high < 0 || low < 0 || low >= 16) return -1;
-    const int channel = high * 16 + low;
-    return channel < bridge::kMaxChannels ? channel : -1;
-}
-
 CTavoProcess::CTavoProcess(const fw::PluginType& type, fw::Group& group, TavoClock* clock)
-    : Instance(type, group), clock_(clock ? *clock : systemTavoClock()), globalChannel_(globalChannelOfType(type.id)) {}
+    : Instance(type, group), clock_(clock ? *clock : systemTavoClock()), globalChannel_(globalChannelOfType(type.id).value_or(-1)) {}
 
 CTavoProcess::~CTavoProcess() = default;
 

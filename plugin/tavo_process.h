@@ -15,12 +15,10 @@
 #include "plugin/framework/instance.h"
 #include "plugin/tavo_clock.h"
 #include "plugin/tavo_controls.h"
+#include "plugin/tavo_types.h"
 
 namespace quadrel::plugin {
 
-// The global channel index (0-127) in the last two characters of a type ID
-// ((third - 'A') x 16 + (fourth - 'A')), or -1 when they carry none.
-int globalChannelOfType(fw::FourCharCode typeId);
 
 class CTavoProcess : public fw::Instance {
 public:

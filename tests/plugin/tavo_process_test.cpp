@@ -22,8 +22,8 @@ TEST(TavoProcess, BindsTheChannelOfItsTypeAndReleasesIt) {
     EXPECT_EQ(f.channel.releases, 1);
     EXPECT_EQ(globalChannelOfType(fourCharCode("BBAF")), 5);
     EXPECT_EQ(globalChannelOfType(fourCharCode("AAHP")), 127);
-    EXPECT_EQ(globalChannelOfType(fourCharCode("AAIA")), -1);
-    EXPECT_EQ(globalChannelOfType(fourCharCode("AA@A")), -1);
+    EXPECT_EQ(globalChannelOfType(fourCharCode("AAIA")), std::nullopt);
+    EXPECT_EQ(globalChannelOfType(fourCharCode("AA@A")), std::nullopt);
 }
 
 TEST(TavoProcess, NoEmulationListGivesNone) {
