@@ -1,0 +1,60 @@
+// What tavo-host does with a loaded module: the host's side of the routines
+// (types, instances, controls, idle, meter and indicators, settings chunks)
+// and the commands it takes from the command line, printed as it goes.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plugin/host/module_loader.h"
+
+namespace quadrel::plugin::host {
+
+class HostSession {
+public:
+    // The module must be loaded and open; out takes everything printed.
+    HostSession(const LoadedModule& module, std::ostream& out);
+    ~HostSession();  // destroys the instances it made
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Runs the commands in order; false (after a line saying why) at the
+    // first one that cannot be carried out.
+    bool run(const std::vector<std::string>& commands);
+
+private:
+    struct Slot {
+        TavoInstance* instance = nullptr;
+        uint32_t type = 0;
+    };
+
+    bool types();
+    // A type ID of four characters, else the first type one of whose names
+    // contains the text. The first settings restore follows (the instance's
+    // own chunk, or `chunk` when given) as a host delivers one on insert.
+    bool insert(const std::string& spec, const std::vector<uint8_t>* chunk = nullptr, uint32_t savedChunkId = 0);
+    bool remove();
+    bool use(const std::string& number);
+    bool set(const std::string& control, const std::string& value);
+    bool idle(const std::string& passes, const std::string& millis);
+    bool show();
+    bool save(const std::string& path);
+    bool open(const std::string& path);
+    bool recall(const std::string& path);
+
+    TavoInstance* current() const;
+    int controlIndex(TavoInstance* instance, const std::string& name) const;
+    std::string text(TavoInstance* instance, int32_t index, int32_t value) const;
+    // The longest name of at most width characters.
+    std::string name(TavoInstance* instance, int32_t index, int32_t width = 255) const;
+    std::vector<uint8_t> chunkOf(TavoInstance* instance, uint32_t& chunkId) const;
+
+    const LoadedModule& module_;
+    std::ostream& out_;
+    std::vector<Slot> slots_;
+    int current_ = -1;
+};
+
+}  // namespace quadrel::plugin::host
