@@ -101,7 +101,13 @@ enum TavoSelector {
      * instance for its meter and gives the reading. */
     TAVO_SEL_UPDATE_METER = 51,
     /* TavoError (TavoInstance*, TavoIndicators* indicators) */
-    TAVO_SEL_INDICATORS = 52
+    TAVO_SEL_INDICATORS = 52,
+    /* TavoError (TavoInstance*, TavoAudioChannel* inputs, int32_t inputCount,
+     * TavoAudioChannel* outputs, int32_t outputCount): the instance processes
+     * one block. The host fills each input's samples and count and gives each
+     * output room for capacity samples; the instance leaves the counts it
+     * used and produced in the channels. -1 for a bad handle or channel. */
+    TAVO_SEL_RENDER = 60
 };
 
 typedef void (*TavoMessageFn)(void* context, const char* caption, const char* text);
@@ -131,6 +137,14 @@ typedef struct TavoMeterReading {
     int32_t level; /* 0 silent to 2147483647 full */
     int32_t clip;  /* 0 or 1 */
 } TavoMeterReading;
+
+/* One channel of an audio block: room for capacity samples (floats, full
+ * scale -1 to 1), of which count are valid. */
+typedef struct TavoAudioChannel {
+    float* samples;
+    int32_t capacity;
+    int32_t count;
+} TavoAudioChannel;
 
 typedef struct TavoIndicators {
     int32_t meterLevel;

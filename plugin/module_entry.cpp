@@ -278,6 +278,30 @@ TavoError indicators(TavoInstance* handle, TavoIndicators* out) {
     return fw::kOk;
 }
 
+// Checks the host's channels and hands them to the instance as one block;
+// the counts it leaves go back to the host.
+bool toChannels(const TavoAudioChannel* from, int32_t n, std::vector<fw::AudioChannel>& to) {
+    if (n < 0 || (n > 0 && !from)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const TavoAudioChannel& c = from[i];
+        if (c.capacity < 0 || c.count < 0 || c.count > c.capacity || (c.capacity > 0 && !c.samples)) return false;
+        to.push_back({c.samples, static_cast<std::size_t>(c.capacity), static_cast<std::size_t>(c.count)});
+    }
+    return true;
+}
+
+TavoError render(TavoInstance* handle, TavoAudioChannel* inputs, int32_t inputCount, TavoAudioChannel* outputs,
+                 int32_t outputCount) {
+    fw::Instance* instance = find(handle);
+    std::vector<fw::AudioChannel> in, out;
+    if (!instance || !toChannels(inputs, inputCount, in) || !toChannels(outputs, outputCount, out)) return -1;
+    fw::AudioBlock block{in, out};
+    instance->hostRender(block);
+    for (std::size_t i = 0; i < in.size(); ++i) inputs[i].count = static_cast<int32_t>(in[i].count);
+    for (std::size_t i = 0; i < out.size(); ++i) outputs[i].count = static_cast<int32_t>(out[i].count);
+    return fw::kOk;
+}
+
 struct RoutineEntry {
     int32_t selector;
     TavoRoutine routine;
@@ -309,6 +333,7 @@ const RoutineEntry kRoutines[] = {
     {TAVO_SEL_IDLE, routine(&idle)},
     {TAVO_SEL_UPDATE_METER, routine(&updateMeter)},
     {TAVO_SEL_INDICATORS, routine(&indicators)},
+    {TAVO_SEL_RENDER, routine(&render)},
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  iproute2 util-linux zlib1g-dev
+  iproute2 util-linux zlib1g-dev libsndfile1-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb openbox python3
 )

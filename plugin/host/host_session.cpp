@@ -8,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "plugin/host/stem_formats.h"
+#include "plugin/host/wav_render.h"
+
 namespace quadrel::plugin::host {
 namespace {
 
@@ -109,7 +112,7 @@ bool HostSession::run(const std::vector<std::string>& args) {
         const std::string& c = args[i];
         auto arg = [&](std::size_t k) { return i + k < args.size() ? args[i + k] : std::string(); };
         const std::size_t needs = c == "insert" || c == "use" || c == "save" || c == "open" || c == "recall" ? 1
-                                  : c == "set"                                                          ? 2
+                                  : c == "set" || c == "render"                                         ? 2
                                                                                                          : 0;
         if (i + needs >= args.size()) {
             out_ << c << ": missing argument\n";
@@ -138,6 +141,7 @@ bool HostSession::run(const std::vector<std::string>& args) {
         else if (c == "save") ok = save(arg(1));
         else if (c == "open") ok = open(arg(1));
         else if (c == "recall") ok = recall(arg(1));
+        else if (c == "render") ok = render(arg(1), arg(2));
         else {
             out_ << "unknown command: " << c << "\n";
             return false;
@@ -383,6 +387,42 @@ bool HostSession::recall(const std::string& path) {
         out_ << "recalled " << i + 1 << (e == 0 ? "" : ": error " + std::to_string(e)) << "\n";
     }
     return true;
+}
+
+bool HostSession::render(const std::string& inPath, const std::string& outPath) {
+    auto count = module_.routine<int32_t (*)()>(TAVO_SEL_TYPE_COUNT);
+    auto info = module_.routine<TavoError (*)(int32_t, TavoTypeInfo*)>(TAVO_SEL_TYPE_INFO);
+    const int32_t n = count();
+    const auto typeOf = [&](auto wanted, TavoTypeInfo& t) {
+        for (int32_t i = 0; i < n; ++i)
+            if (info(i, &t) == 0 && wanted(t)) return true;
+        return false;
+    };
+    if (!current()) {
+        const auto first = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.instance; });
+        if (first != slots_.end()) {
+            current_ = static_cast<int>(first - slots_.begin());
+        } else {
+            TavoTypeInfo t{};
+            if (!typeOf([](const TavoTypeInfo& x) { return x.form == TAVO_FORM_OFFLINE; }, t)) {
+                out_ << "render: no offline type\n";
+                return false;
+            }
+            if (!insert(codeText(t.id)) || !current()) return false;
+        }
+    }
+    const Slot& slot = slots_[static_cast<std::size_t>(current_)];
+    TavoTypeInfo t{};
+    if (!typeOf([&](const TavoTypeInfo& x) { return x.id == slot.type; }, t) || t.form != TAVO_FORM_OFFLINE) {
+        out_ << "render: instance " << current_ + 1 << " (" << codeText(slot.type) << ") is not an offline instance\n";
+        return false;
+    }
+    const RenderRoute route{slot.instance, stemFormatChannels(t.inputFormat), stemFormatChannels(t.outputFormat)};
+    if (route.inputs == 0 || route.outputs == 0) {
+        out_ << "render: " << codeText(slot.type) << " has an unknown stem format\n";
+        return false;
+    }
+    return renderWav(module_, route, inPath, outPath, out_);
 }
 
 }  // namespace quadrel::plugin::host

@@ -43,6 +43,9 @@ private:
     bool save(const std::string& path);
     bool open(const std::string& path);
     bool recall(const std::string& path);
+    // Renders a sound file offline through the current instance, else the
+    // first one still inserted, else a new instance of the first offline type.
+    bool render(const std::string& inPath, const std::string& outPath);
 
     TavoInstance* current() const;
     int controlIndex(TavoInstance* instance, const std::string& name) const;

@@ -22,7 +22,9 @@ constexpr const char* kUsage =
     "  show                  print the current instance's controls, meter and indicators\n"
     "  save FILE             save every instance's settings chunk\n"
     "  open FILE             insert the saved instances again (as a reopened session)\n"
-    "  recall FILE           restore the saved settings into the open instances\n";
+    "  recall FILE           restore the saved settings into the open instances\n"
+    "  render IN OUT         render sound file IN offline through the current instance (else the first\n"
+    "                        inserted, else a new one of the first offline type) to the WAV file OUT\n";
 
 // libTavo.so next to the folder of this program (the build's layout).
 std::string defaultModule() {

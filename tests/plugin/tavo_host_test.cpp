@@ -1,9 +1,10 @@
 // tavo-host against the built libTavo.so with no Orvalink running: the types
 // of Unit 1 Chn 1, instances inserted by name and ID, controls set by name
 // and value text, a saved session reopened (the first restore is dropped)
-// and recalled (applied).
+// and recalled (applied), sound files rendered offline through an instance.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,10 @@ TEST_F(TavoHost, RefusalsAndMistakesAreReported) {
         {"insert AAAA set gain loud", "set: Gain takes no value loud\n"},
         {"frobnicate", "unknown command: frobnicate\n"},
         {"insert", "insert: missing argument\n"},
+        {"render /nonexistent/in.wav", "render: missing argument\n"},
+        {"render /nonexistent/in.wav /nonexistent/out.wav", "render: cannot read /nonexistent/in.wav: "},
+        {"insert BAAA render /nonexistent/in.wav /nonexistent/out.wav",
+         "render: instance 1 (BAAA) is not an offline instance\n"},
     };
     for (const auto& c : cases) {
         const Run r = host(c.arguments);
@@ -114,6 +120,110 @@ TEST_F(TavoHost, SavedSessionReopensWithPresentStateAndRecallsSaved) {
     EXPECT_TRUE(has(after, "  7 gain Gain               = 30 dB ")) << after;
     // Phantom power is never taken from stored settings.
     EXPECT_TRUE(has(after, "  3 phan Phantom Power      = Off ")) << after;
+}
+
+// A sound file as whole frames of 32-bit samples (integer formats come back
+// shifted to the top bits), with its format.
+struct Sound {
+    SF_INFO info{};
+    std::vector<int> samples;  // interleaved
+    int at(sf_count_t frame, int channel) const {
+        return samples[static_cast<std::size_t>(frame * info.channels + channel)];
+    }
+};
+
+bool writeSound(const std::string& path, Sound& sound) {
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &sound.info);
+    if (!f) return false;
+    const auto frames = static_cast<sf_count_t>(sound.samples.size()) / sound.info.channels;
+    const bool ok = sf_writef_int(f, sound.samples.data(), frames) == frames;
+    sf_close(f);
+    return ok;
+}
+
+bool readSound(const std::string& path, Sound& sound) {
+    sound = {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &sound.info);
+    if (!f) return false;
+    sound.samples.resize(static_cast<std::size_t>(sound.info.frames * sound.info.channels));
+    const bool ok = sf_readf_int(f, sound.samples.data(), sound.info.frames) == sound.info.frames;
+    sf_close(f);
+    return ok;
+}
+
+// Every output takes the input of its number; an output without one is
+// silent for as long as the input. The file keeps its rate and sample
+// format, and its channels are the instance's outputs.
+TEST_F(TavoHost, RendersSoundFilesThroughAnOfflineInstanceSampleForSample) {
+    const struct {
+        const char* name;
+        const char* before;  // tavo-host commands before the render
+        int channels;        // the input file's
+        int format;
+        int rate;
+        int outputs;         // the instance's
+        const char* says;
+    } cases[] = {
+        {"mono through the first offline type", "", 1, SF_FORMAT_PCM_16, 44100, 1, "inserted 1: AAAA "},
+        {"stereo through a stereo instance", "insert ABAA", 2, SF_FORMAT_PCM_16, 48000, 2, ""},
+        {"mono through a stereo instance", "insert ABAA", 1, SF_FORMAT_PCM_24, 96000, 2, ""},
+        {"stereo through a mono instance", "insert AAAA", 2, SF_FORMAT_PCM_16, 22050, 1, ""},
+        {"float stereo through six channels", "insert AGAA", 2, SF_FORMAT_FLOAT, 48000, 6, ""},
+        {"the current instance", "insert ABAA insert AAAA use 1", 2, SF_FORMAT_PCM_16, 44100, 2, ""},
+        {"the first left when none is current", "insert AAAA insert ABAA remove", 2, SF_FORMAT_PCM_16, 44100, 1,
+         ""},
+    };
+    const sf_count_t frames = 2500;  // blocks of 1024 and a short last one
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sound in;
+        in.info.samplerate = c.rate;
+        in.info.channels = c.channels;
+        in.info.format = SF_FORMAT_WAV | c.format;
+        for (sf_count_t f = 0; f < frames; ++f)
+            for (int ch = 0; ch < c.channels; ++ch) {
+                // Full scale both ways, and different on every channel.
+                const long long v = f == 0 ? (ch == 0 ? INT32_MIN : INT32_MAX)
+                                           : (f * 2654435761LL * (ch + 1)) % 4294967296LL - 2147483648LL;
+                in.samples.push_back(static_cast<int>(v) & (c.format == SF_FORMAT_PCM_16 ? ~0xFFFF : ~0xFF));
+            }
+        const std::string inPath = runtime_ + "/in.wav", outPath = runtime_ + "/out.wav";
+        ASSERT_TRUE(writeSound(inPath, in));
+        ASSERT_TRUE(readSound(inPath, in));  // as the file holds them
+
+        const Run r = host(std::string(c.before) + " render " + inPath + " " + outPath);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
+        EXPECT_TRUE(has(r.out, "rendered 2500 frames, " + std::to_string(c.channels) + " in, " +
+                                   std::to_string(c.outputs) + " out, " + std::to_string(c.rate) + " Hz, to " +
+                                   outPath + "\n"))
+            << r.out;
+        Sound out;
+        ASSERT_TRUE(readSound(outPath, out));
+        EXPECT_EQ(out.info.format, SF_FORMAT_WAV | c.format);
+        EXPECT_EQ(out.info.samplerate, c.rate);
+        EXPECT_EQ(out.info.channels, c.outputs);
+        ASSERT_EQ(out.info.frames, frames);
+        int wrong = 0;
+        for (sf_count_t f = 0; f < frames; ++f)
+            for (int ch = 0; ch < c.outputs; ++ch) {
+                const int expected = ch < c.channels ? in.at(f, ch) : 0;
+                if (out.at(f, ch) != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "frame " << f << " channel " << ch << ": " << out.at(f, ch) << " not "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        std::filesystem::remove(outPath);
+    }
+}
+
+TEST_F(TavoHost, RenderOfAMissingFileWritesNothing) {
+    const std::string outPath = runtime_ + "/out.wav";
+    const Run r = host("render " + runtime_ + "/missing.wav " + outPath);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "render: cannot read " + runtime_ + "/missing.wav: ")) << r.out;
+    EXPECT_FALSE(has(r.out, "rendered")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(outPath));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(TavoModule, RoutineTable) {
                             TAVO_SEL_CONTROL_INFO, TAVO_SEL_CONTROL_VALUE, TAVO_SEL_SET_CONTROL,
                             TAVO_SEL_CONTROL_TEXT, TAVO_SEL_TEXT_TO_VALUE, TAVO_SEL_CONTROL_NAME,
                             TAVO_SEL_SAVE_SETTINGS, TAVO_SEL_RESTORE_SETTINGS, TAVO_SEL_IDLE,
-                            TAVO_SEL_UPDATE_METER, TAVO_SEL_INDICATORS}) {
+                            TAVO_SEL_UPDATE_METER, TAVO_SEL_INDICATORS, TAVO_SEL_RENDER}) {
         r = nullptr;
         EXPECT_EQ(m().routineFor(s, &r), 0) << s;
         EXPECT_NE(r, nullptr) << s;
@@ -151,6 +151,40 @@ TEST_F(TavoModule, WithoutOrvalinkOneChannelsTypesAndInstancesSideBySide) {
     m().close();             // the last close takes the remaining instance
     ASSERT_EQ(m().open(0x49), 0);
     EXPECT_EQ(count(b), 0);
+    m().close();
+}
+
+TEST_F(TavoModule, RenderRoutineHandsTheBlockToTheInstanceAndGivesBackTheCounts) {
+    ASSERT_EQ(m().open(0x49), 0);
+    auto create = m().routine<TavoError (*)(uint32_t, TavoInstance**)>(TAVO_SEL_CREATE_INSTANCE);
+    auto render = m().routine<TavoError (*)(TavoInstance*, TavoAudioChannel*, int32_t, TavoAudioChannel*, int32_t)>(
+        TAVO_SEL_RENDER);
+    TavoInstance* stereo = nullptr;
+    ASSERT_EQ(create(code("ABAA"), &stereo), 0);  // offline, 2 in and 2 out
+
+    // One input for two outputs: output 1 takes it, output 2 gets silence
+    // as long as it was, and the input is used up.
+    float in[4] = {0.5f, -0.25f, 1.0f, 9.0f};
+    float out1[4] = {7, 7, 7, 7}, out2[4] = {7, 7, 7, 7};
+    TavoAudioChannel inputs[1] = {{in, 4, 3}};
+    TavoAudioChannel outputs[2] = {{out1, 4, 0}, {out2, 4, 0}};
+    ASSERT_EQ(render(stereo, inputs, 1, outputs, 2), 0);
+    EXPECT_EQ(inputs[0].count, 0);
+    EXPECT_EQ(outputs[0].count, 3);
+    EXPECT_EQ(outputs[1].count, 3);
+    EXPECT_EQ(std::vector<float>(out1, out1 + 4), (std::vector<float>{0.5f, -0.25f, 1.0f, 7}));
+    EXPECT_EQ(std::vector<float>(out2, out2 + 4), (std::vector<float>{0, 0, 0, 7}));
+
+    // Bad handles and channels are refused before the instance sees them.
+    TavoAudioChannel tooMany[1] = {{in, 2, 3}};
+    TavoAudioChannel noRoom[1] = {{nullptr, 4, 0}};
+    inputs[0] = {in, 4, 3};
+    EXPECT_EQ(render(reinterpret_cast<TavoInstance*>(&in), inputs, 1, outputs, 2), -1);
+    EXPECT_EQ(render(stereo, tooMany, 1, outputs, 2), -1);
+    EXPECT_EQ(render(stereo, inputs, 1, noRoom, 1), -1);
+    EXPECT_EQ(render(stereo, nullptr, 1, outputs, 2), -1);
+    EXPECT_EQ(render(stereo, inputs, -1, outputs, 2), -1);
+    EXPECT_EQ(inputs[0].count, 3);  // untouched
     m().close();
 }
 
