@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -137,7 +138,8 @@ bool HostSession::run(const std::vector<std::string>& args) {
                 }
             }
             ok = idle(passes, millis);
-        } else if (c == "show") ok = show();
+        } else if (c == "pause") ok = pause();
+        else if (c == "show") ok = show();
         else if (c == "save") ok = save(arg(1));
         else if (c == "open") ok = open(arg(1));
         else if (c == "recall") ok = recall(arg(1));
@@ -298,6 +300,17 @@ bool HostSession::idle(const std::string& passes, const std::string& millis) {
             (void)meter(s.instance, &r);
         }
     }
+    return true;
+}
+
+// Everything printed so far goes out, then the host waits, connected, for a
+// line on standard input (end of input goes on too): meanwhile a person or a
+// test changes something on the unit.
+bool HostSession::pause() {
+    out_ << "paused\n";
+    out_.flush();
+    std::string line;
+    std::getline(std::cin, line);
     return true;
 }
 

@@ -39,6 +39,7 @@ private:
     bool use(const std::string& number);
     bool set(const std::string& control, const std::string& value);
     bool idle(const std::string& passes, const std::string& millis);
+    bool pause();
     bool show();
     bool save(const std::string& path);
     bool open(const std::string& path);

@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "  remove                remove the current instance\n"
     "  set CONTROL VALUE     set a control (ID or name) from a value text\n"
     "  idle [N [MS]]         run N idle passes over all instances, MS apart\n"
+    "  pause                 wait, connected, for a line on standard input\n"
     "  show                  print the current instance's controls, meter and indicators\n"
     "  save FILE             save every instance's settings chunk\n"
     "  open FILE             insert the saved instances again (as a reopened session)\n"

@@ -32,6 +32,7 @@
 #include "tests/support/private_network.h"
 #include "tests/support/scripted_shell.h"
 #include "tests/surface/app/app_fakes.h"
+#include "tests/surface/qt/window_sim_fixture.h"
 #include "units/messages.h"
 #include "units/parameter_image.h"
 
@@ -39,88 +40,7 @@ namespace quadrel::test {
 namespace {
 
 using units::Answer;
-using units::UnitRecord;
 namespace status = units::unit_status;
-
-platform::Ipv4Address simUnit(int i) {
-    return platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
-}
-
-// The record the roster keeps of simulated unit i.
-UnitRecord known(int i) {
-    UnitRecord r;
-    r.address = simUnit(i);
-    r.identifier = 0x51AD0000u | static_cast<std::uint32_t>(11 + i);
-    r.setName("QUADREL " + std::to_string(i + 1));
-    r.status = status::kAvailable;
-    return r;
-}
-
-class WindowSim : public ::testing::Test {
-protected:
-    void startUnits(int count) {
-        QUADREL_REQUIRE_PRIVATE_NETWORK();
-        server = std::make_unique<sim::SimServer>(sim::SimServer::Options{});
-        for (int i = 0; i < count; ++i) server->addUnit(simUnit(i));
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    void control(const std::string& line) {
-        const std::string reply = server->command(line);
-        ASSERT_EQ(reply.rfind("ok", 0), 0u) << line << " -> " << reply;
-    }
-    std::string config() const { return folder.path() + "/config" + std::to_string(run); }
-    // A store of the program's, for reading and preparing values.
-    persist::SettingsStore store() const {
-        persist::SettingsStore s(config());
-        s.setMakerName(persist::kMakerName);
-        s.setProgramName(persist::kProgramName);
-        return s;
-    }
-    void storeRoster(const std::vector<UnitRecord>& active) {
-        units::Roster r;
-        for (const UnitRecord& u : active) {
-            (void)r.persistent().available.append(u);
-            (void)r.persistent().active.append(u);
-        }
-        persist::SettingsStore s = store();
-        ASSERT_TRUE(s.write(persist::kRemoteDialogStateValue, r.storedForm()));
-    }
-    void launch() {
-        program = std::make_unique<qt::Program>(qt::ProgramOptions{
-            &shell, config(), folder.path() + "/orvalink.lock", folder.path(), 50'000,
-            folder.path() + "/Orvalink"});
-        ASSERT_TRUE(program->startUp());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    }
-    // A fresh program with a fresh settings store.
-    void relaunchFresh() {
-        program.reset();
-        ++run;
-    }
-    app::Application& app() { return program->app(); }
-    qt::MainWindow& window() { return program->window(); }
-    std::optional<std::vector<std::uint8_t>> value(const char* name) const {
-        return store().read(name, persist::kRemoteDialogStateCapacity);
-    }
-    bool waitForStatus(std::size_t unit, std::uint32_t wanted, int ms = 15000) {
-        return QTest::qWaitFor([&] { return app().unitStatus(unit) == wanted; }, ms);
-    }
-    bool waitForPaneWidth(int width) {
-        return QTest::qWaitFor([&] { return app().pane().width() == width; }, 15000);
-    }
-    const surface::Surface* pictureOf(std::size_t unit) {
-        for (const app::PanePiece& p : app().pane().pieces())
-            if (p.unitIndex == unit) return p.source;
-        return nullptr;
-    }
-
-    TempFolder folder;
-    int run = 0;
-    ScriptedShell shell;
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<qt::Program> program;
-};
 
 TEST_F(WindowSim, FirstRunAsksAndYesAddsEveryUnitFoundWhileNoShowsDemoUnits) {
     ASSERT_NO_FATAL_FAILURE(startUnits(2));
@@ -386,57 +306,6 @@ TEST_F(WindowSim, APollThatMovesOneMeterRepaintsThatMeterOnly) {
     window().paneWidget().removeEventFilter(&paints);
 }
 
-// Demo units only (no unit is looked for): the menus and accelerators, and
-// typing into the panels.
-// ---- The plug-in pipe, with a client that speaks as the plug-in does ----
-
-class PipeSim : public WindowSim {
-protected:
-    std::string pipePath() const { return folder.path() + "/Orvalink"; }
-    std::unique_ptr<platform::PipeClient> connectClient() {
-        std::string error;
-        auto client = platform::PipeClient::connect(pipePath(), error);
-        EXPECT_TRUE(client) << error;
-        return client;
-    }
-    static void send(platform::PipeClient& client, int unit, int channel, int parameter, int value) {
-        const bridge::ValueBytes b = bridge::encodeValueMessage(unit, channel, parameter, value);
-        ASSERT_TRUE(client.send(b));
-    }
-    // Every value message that arrives within `ms`, the program running.
-    static std::vector<bridge::ValueMessage> collect(platform::PipeClient& client, int ms,
-                                                     bool withMeters = false) {
-        std::vector<bridge::ValueMessage> got;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QTest::qWait(5);
-            std::array<std::uint8_t, 512> buffer{};
-            std::size_t length = 0;
-            while (client.receive(buffer, length, 0) == platform::PipeClient::ReadStatus::Chunk) {
-                const auto m = bridge::decodeValueMessage(std::span(buffer.data(), length));
-                if (m && (withMeters || m->parameter != bridge::param::kMeter)) got.push_back(*m);
-            }
-        }
-        return got;
-    }
-    static std::size_t count(const std::vector<bridge::ValueMessage>& got,
-                             const bridge::ValueMessage& wanted) {
-        return static_cast<std::size_t>(std::count(got.begin(), got.end(), wanted));
-    }
-    std::uint32_t unitWord(int unit, std::size_t word) {
-        const std::string reply =
-            server->command("get " + std::to_string(unit + 1) + " " + std::to_string(word));
-        return static_cast<std::uint32_t>(std::stoul(reply.substr(3), nullptr, 16));
-    }
-    void startWithTwoUnits() {
-        ASSERT_NO_FATAL_FAILURE(startUnits(2));
-        storeRoster({known(0), known(1)});
-        ASSERT_NO_FATAL_FAILURE(launch());
-        ASSERT_TRUE(waitForPaneWidth(2 * 396));
-    }
-};
-
 // A gain from the client reaches the unit; a change on the unit's front panel
 // reaches the client, once.
 TEST_F(PipeSim, APluginDrivesTheUnitAndHearsItsFrontPanelOnce) {
@@ -509,6 +378,8 @@ TEST_F(PipeSim, OneClientAtATimeAndAnOversizeMessageEndsTheConnection) {
     EXPECT_EQ(count(collect(*third, 1000), {0, 0, bridge::param::kPresence, 66}), 1u);
 }
 
+// Demo units only (no unit is looked for): the menus and accelerators, and
+// typing into the panels.
 class WindowDemo : public WindowSim {
 protected:
     void SetUp() override {
