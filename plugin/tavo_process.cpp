@@ -127,7 +127,9 @@ fw::ErrorCode CTavoProcess::restoreSettings(fw::FourCharCode chunkId, std::span<
     // The first restore after creation is the session's copy: the channel's
     // present state comes from Orvalink instead.
     if (restores_++ == 0) return fw::kOk;
+    restoring_ = true;
     const fw::ErrorCode result = Instance::restoreSettings(chunkId, data);
+    restoring_ = false;
     if (result == fw::kOk && tavo_.gain) {
         showGainMode(gainMode());
         for (fw::FourCharCode view : {kHarmView, kPreaView, kHar2View}) refreshControlView(view);
@@ -259,6 +261,10 @@ void CTavoProcess::waitForGain() {
     // Orvalink's gain for the new input is taken even when its wire value
     // happens to equal the old input's.
     exchanged_[byte::kGain] = record.bytes[byte::kGain];
+    // During a recall the restored gain follows the input and is sent after
+    // it: Orvalink's answer must not overwrite it, or the recall would leave
+    // the unit's gain as it was.
+    if (restoring_) return;
     setFromIndex(tavo::kGain, tavo::gainFromWire(record.bytes[byte::kGain], gainMode()));
 }
 

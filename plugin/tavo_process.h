@@ -82,6 +82,7 @@ private:
     int sessionSaverState_ = 0;
     bool pulled_ = false;
     bool loading_ = false;  // a control is being loaded from restored settings
+    bool restoring_ = false;  // restored settings are being reported and sent
 };
 
 // The offline (file-rendering) form.

@@ -230,7 +230,7 @@ TEST_F(TavoSession, AReopenedSessionShowsTheUnitAndARecallIsSent) {
 // input, never sent by this instance, goes out first, and the instance then
 // takes the program's gain for that input into its gain control, over the
 // recalled gain, which is therefore never sent.
-TEST_F(TavoSession, DISABLED_ARecalledGainIsSentToo) {
+TEST_F(TavoSession, ARecalledGainIsSentToo) {
     ASSERT_NO_FATAL_FAILURE(saveThenChangeOnTheUnit());
     const auto [reopened, recalled] = reopenAndRecall();
     EXPECT_TRUE(has(recalled, " Gain               = 36 dB ")) << recalled;
