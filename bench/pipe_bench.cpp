@@ -32,6 +32,7 @@
 #include "platform/pipe_socket.h"
 #include "platform/posix_network.h"
 #include "sim/sim_server.h"
+#include "bench/percentile.h"
 #include "tests/support/scripted_shell.h"
 #include "units/link_messages.h"
 #include "units/messages.h"
@@ -50,12 +51,7 @@ platform::Ipv4Address unitAddress(int i) {
     return platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
 }
 
-double percentile(std::vector<double> samples, double p) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1));
-    return samples[i];
-}
+using bench::percentile;
 
 struct NoSurface final : bridge::PipeSurface {
     void redrawMaster(int) override {}

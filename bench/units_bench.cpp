@@ -19,6 +19,7 @@
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
 #include "sim/sim_server.h"
+#include "bench/percentile.h"
 #include "tests/support/scripted_shell.h"
 #include "units/active_entry.h"
 #include "units/edits.h"
@@ -78,12 +79,7 @@ void activate(units::ActiveTable& table, int count) {
     table.count = static_cast<std::size_t>(count);
 }
 
-double percentile(std::vector<double> samples, double p) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1));
-    return samples[i];
-}
+using bench::percentile;
 
 // An edit on the UI thread until the simulated unit's parameter block holds it.
 void BM_EditToWire(benchmark::State& state) {

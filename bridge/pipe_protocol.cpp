@@ -68,15 +68,15 @@ std::optional<ListText> decodeListMessage(std::span<const std::uint8_t> bytes) {
 
 namespace {
 constexpr bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+// v + offset when v is within lo-hi, else nothing.
+constexpr std::optional<int> ifWithin(int v, int lo, int hi, int offset = 0) {
+    return within(v, lo, hi) ? std::optional<int>(v + offset) : std::nullopt;
+}
 }  // namespace
 
 std::optional<int> encodeToPlugin(int parameter, int decoded) {
-    auto in = [&](int lo, int hi) -> std::optional<int> {
-        return within(decoded, lo, hi) ? std::optional<int>(decoded) : std::nullopt;
-    };
-    auto flag = [&](int offset) -> std::optional<int> {
-        return within(decoded, 0, 1) ? std::optional<int>(decoded + offset) : std::nullopt;
-    };
+    auto in = [decoded](int lo, int hi) { return ifWithin(decoded, lo, hi); };
+    auto flag = [decoded](int offset) { return ifWithin(decoded, 0, 1, offset); };
     switch (parameter) {
     case param::kEmulationPage:
     case param::kEmulation: return in(0, 127);
@@ -91,16 +91,14 @@ std::optional<int> encodeToPlugin(int parameter, int decoded) {
     case param::kSessionSaver: return flag(1);
     case param::kMeter: return in(0, 64);
     case param::kClipIndicator:
-        return within(decoded, 0, 2) ? std::optional<int>(decoded + 1) : std::nullopt;
+        return ifWithin(decoded, 0, 2, 1);
     case param::kSessionSaverIndicator: return flag(1);
     default: return std::nullopt;
     }
 }
 
 std::optional<int> decodeFromPlugin(int parameter, int wire) {
-    auto in = [&](int lo, int hi) -> std::optional<int> {
-        return within(wire, lo, hi) ? std::optional<int>(wire) : std::nullopt;
-    };
+    auto in = [wire](int lo, int hi) { return ifWithin(wire, lo, hi); };
     switch (parameter) {
     case param::kEmulationPage:
     case param::kEmulation: return in(0, 127);

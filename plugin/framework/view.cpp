@@ -28,9 +28,9 @@ void ViewFactory::registerClass(std::string name, Creator creator) {
     classes_[std::move(name)] = std::move(creator);
 }
 
-std::unique_ptr<View> ViewFactory::create(const std::string& name, const ViewSpec& spec) const {
+std::unique_ptr<View> ViewFactory::create(const std::string& name, const ViewPlacement& placement) const {
     const auto it = classes_.find(name);
-    return it != classes_.end() && it->second ? it->second(spec) : nullptr;
+    return it != classes_.end() && it->second ? it->second(placement) : nullptr;
 }
 
 void ViewFactory::registerTextStyle(std::string name, int first, int second) {

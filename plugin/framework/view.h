@@ -53,7 +53,7 @@ private:
 
 // What a layout gives the factory for one view: its IDs and its attributes
 // (name, value text) in layout order.
-struct ViewSpec {
+struct ViewPlacement {
     FourCharCode id = 0;
     FourCharCode controlId = 0;
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -61,12 +61,12 @@ struct ViewSpec {
 
 class ViewFactory {
 public:
-    using Creator = std::function<std::unique_ptr<View>(const ViewSpec&)>;
+    using Creator = std::function<std::unique_ptr<View>(const ViewPlacement&)>;
 
     void registerClass(std::string name, Creator creator);
     bool hasClass(const std::string& name) const { return classes_.count(name) != 0; }
     // A new view of the named class, or nullptr for an unknown name.
-    std::unique_ptr<View> create(const std::string& name, const ViewSpec& spec) const;
+    std::unique_ptr<View> create(const std::string& name, const ViewPlacement& placement) const;
 
     // Named text styles with their two host parameters.
     void registerTextStyle(std::string name, int first, int second);

@@ -168,7 +168,7 @@ bool HostSession::types() {
     return true;
 }
 
-bool HostSession::insert(const std::string& spec, const std::vector<uint8_t>* chunk, uint32_t savedChunkId) {
+bool HostSession::insert(const std::string& typeText, const std::vector<uint8_t>* chunk, uint32_t savedChunkId) {
     auto count = module_.routine<int32_t (*)()>(TAVO_SEL_TYPE_COUNT);
     auto info = module_.routine<TavoError (*)(int32_t, TavoTypeInfo*)>(TAVO_SEL_TYPE_INFO);
     auto create = module_.routine<TavoError (*)(uint32_t, TavoInstance**)>(TAVO_SEL_CREATE_INSTANCE);
@@ -181,13 +181,13 @@ bool HostSession::insert(const std::string& spec, const std::vector<uint8_t>* ch
         TavoTypeInfo t{};
         if (info(i, &t) != 0) continue;
         const std::string names = t.names ? t.names : "";
-        if ((spec.size() == 4 && t.id == codeOf(spec)) || (spec.size() != 4 && names.find(spec) != std::string::npos)) {
+        if ((typeText.size() == 4 && t.id == codeOf(typeText)) || (typeText.size() != 4 && names.find(typeText) != std::string::npos)) {
             type = t.id;
             typeName = firstLine(t.names);
         }
     }
     if (!type) {
-        out_ << "no type " << spec << "\n";
+        out_ << "no type " << typeText << "\n";
         return false;
     }
     TavoInstance* instance = nullptr;

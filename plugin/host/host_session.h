@@ -34,7 +34,7 @@ private:
     // A type ID of four characters, else the first type one of whose names
     // contains the text. The first settings restore follows (the instance's
     // own chunk, or `chunk` when given) as a host delivers one on insert.
-    bool insert(const std::string& spec, const std::vector<uint8_t>* chunk = nullptr, uint32_t savedChunkId = 0);
+    bool insert(const std::string& typeText, const std::vector<uint8_t>* chunk = nullptr, uint32_t savedChunkId = 0);
     bool remove();
     bool use(const std::string& number);
     bool set(const std::string& control, const std::string& value);

@@ -11,6 +11,7 @@
 
 #include "bridge/pipe_protocol.h"
 #include "bridge/server/pipe_listener.h"
+#include "tests/support/command_run.h"
 #include "tests/bridge_io/pipe_fixture.h"
 
 namespace quadrel::test {
@@ -19,23 +20,11 @@ namespace {
 namespace param = bridge::param;
 using bridge::ValueMessage;
 
-struct CtlRun {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error together
-};
+using CtlRun = CommandRun;
 
 CtlRun quadrelctl(const std::string& runtimeFolder, const std::string& arguments) {
-    CtlRun run;
-    const std::string command = "XDG_RUNTIME_DIR=" + runtimeFolder + " " +
-                                std::string(QUADRELCTL_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand("XDG_RUNTIME_DIR=" + runtimeFolder + " " + std::string(QUADRELCTL_PATH) + " " +
+                      arguments);
 }
 
 // Answers as Orvalink with two units does: hello with the unit count, a list

@@ -7,26 +7,15 @@
 #include <vector>
 
 #include "tests/integration/sim_fixture.h"
+#include "tests/support/command_run.h"
 
 namespace quadrel::test {
 namespace {
 
-struct CtlRun {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error together
-};
+using CtlRun = CommandRun;
 
 CtlRun quadrelctl(const std::string& arguments) {
-    CtlRun run;
-    const std::string command = std::string(QUADRELCTL_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(std::string(QUADRELCTL_PATH) + " " + arguments);
 }
 
 using Quadrelctl = SimFixture;

@@ -90,8 +90,8 @@ TEST(Group, ViewClassesTextStylesAndPageTables) {
 
 TEST(ViewFactory, ANameRegisteredAgainReplacesTheEarlierClass) {
     ViewFactory f;
-    f.registerClass("PictButton", [](const ViewSpec& s) { return std::make_unique<View>(s.id); });
-    f.registerClass("PictButton", [](const ViewSpec&) { return std::make_unique<View>(fourCharCode("mine")); });
+    f.registerClass("PictButton", [](const ViewPlacement& s) { return std::make_unique<View>(s.id); });
+    f.registerClass("PictButton", [](const ViewPlacement&) { return std::make_unique<View>(fourCharCode("mine")); });
     EXPECT_EQ(f.create("PictButton", {fourCharCode("Phan"), 0, {}})->id(), fourCharCode("mine"));
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
+
 namespace {
 
 class TavoHost : public ::testing::Test {
@@ -31,17 +33,10 @@ protected:
     };
     // Runs tavo-host with its own empty runtime folder (so no Orvalink).
     Run host(const std::string& arguments) const {
-        const std::string command = "XDG_RUNTIME_DIR=" + runtime_ + " " + TAVO_HOST_PATH + " --module " +
-                                    TAVO_MODULE_PATH + " " + arguments + " 2>&1";
-        Run run;
-        std::FILE* p = popen(command.c_str(), "r");
-        if (!p) return run;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-        const int status = pclose(p);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        const quadrel::test::CommandRun done = quadrel::test::runCommand(
+            "XDG_RUNTIME_DIR=" + runtime_ + " " + TAVO_HOST_PATH + " --module " + TAVO_MODULE_PATH + " " +
+            arguments);
+        return {done.output, done.exitCode};
     }
     std::string runtime_;
 };

@@ -80,7 +80,7 @@ public:
 protected:
     void registerViewClasses(ViewFactory& factory) override {
         for (const char* name : {"Background", "Dial", "Popup"})
-            factory.registerClass(name, [](const ViewSpec& s) { return std::make_unique<View>(s.id, s.controlId); });
+            factory.registerClass(name, [](const ViewPlacement& s) { return std::make_unique<View>(s.id, s.controlId); });
         factory.registerTextStyle("labels", 3, -42);
     }
     void registerTypes(TypeRegistry& registry) override {
