@@ -4,21 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "bridge/pipe_protocol.h"
-#include "platform/instance_lock.h"
+#include "bridge/pipe_path.h"
 #include "platform/micro_clock.h"
-#include "platform/user_folders.h"
 #include "plugin/framework/module.h"
 #include "plugin/tavo_group.h"
 #include "plugin/tavo_process.h"
 
 namespace quadrel::plugin {
 namespace {
-
-std::string orvalinkPipePath() {
-    const std::string folder = platform::runtimeFolder(platform::processEnvironment());
-    return folder.empty() ? std::string() : folder + "/" + std::string(bridge::kPipeName);
-}
 
 TavoInstanceFactories instanceFactories() {
     return {[](const framework::PluginType& type, framework::Group& g) -> std::unique_ptr<framework::Instance> {
@@ -35,7 +28,7 @@ TavoInstanceFactories instanceFactories() {
 namespace quadrel::plugin::framework {
 
 std::unique_ptr<Group> createPluginGroup(HostServices& host) {
-    return std::make_unique<CTavoGroup>(host, orvalinkPipePath(), platform::MicroClock::process(),
+    return std::make_unique<CTavoGroup>(host, bridge::defaultPipePath(), platform::MicroClock::process(),
                                         instanceFactories());
 }
 

@@ -15,7 +15,7 @@
 #include "platform/micro_clock.h"
 #include "platform/number_text.h"
 #include "platform/posix_network.h"
-#include "bridge/server/pipe_listener.h"
+#include "bridge/pipe_path.h"
 #include "persist/active_settings_units.h"
 #include "persist/settings_file_io.h"
 #include "persist/settings_store.h"

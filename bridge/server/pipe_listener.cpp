@@ -4,9 +4,7 @@
 #include <mutex>
 
 #include "bridge/pipe_protocol.h"
-#include "platform/instance_lock.h"
 #include "platform/pipe_socket.h"
-#include "platform/user_folders.h"
 
 namespace quadrel::bridge {
 
@@ -117,11 +115,6 @@ void PipeListener::write(std::span<const std::uint8_t> message) {
         client = state_->connection;
     }
     if (client) (void)client->send(message);
-}
-
-std::string defaultPipePath() {
-    const std::string folder = platform::runtimeFolder(platform::processEnvironment());
-    return folder.empty() ? std::string() : folder + "/" + std::string(kPipeName);
 }
 
 }  // namespace quadrel::bridge

@@ -42,8 +42,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The socket's path: $XDG_RUNTIME_DIR/Orvalink, else /tmp/orvalink-$UID/Orvalink
-// (the folder is made, mode 0700, when missing).
-std::string defaultPipePath();
-
 }  // namespace quadrel::bridge

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bridge/server/pipe_listener.h"
+#include "bridge/pipe_path.h"
 #include "bridge/server/pipe_server.h"
 #include "surface/app/pipe_service.h"
 
