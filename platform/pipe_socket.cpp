@@ -61,9 +61,12 @@ PipeWait waitFor(int fd, const WakeSignal& wake) {
 }
 
 // After a read of 0 bytes: did the peer leave, or was that an empty message?
+// A peer that left leaves the socket hung up for good; an empty message with
+// nothing behind it leaves nothing to report at all.
 bool peerLeft(int fd) {
     pollfd pfd{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&pfd, 1, 0) != 1 || (pfd.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+    const int n = ::poll(&pfd, 1, 0);
+    return n < 0 || (n == 1 && (pfd.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0);
 }
 
 }  // namespace
