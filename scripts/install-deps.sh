@@ -4,6 +4,9 @@
 # platform plugins give the X11, offscreen and VNC displays); Xvfb and the
 # openbox window manager give it a virtual display for runs without one and
 # for the screenshots.
+# The LV2 headers build the plug-in's LV2 bundle; lilv's tools, jalv (on
+# jackd's dummy driver) and Ardour's headless Lua host test it in real hosts;
+# xwd (x11-apps) takes the screenshot of its editor.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
@@ -11,6 +14,7 @@ packages=(
   iproute2 util-linux zlib1g-dev libsndfile1-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb openbox python3
+  lv2-dev sordi lilv-utils jalv jackd2 ardour libx11-dev x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,133 @@
+#include "plugin/lv2/adapted_instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "plugin/framework/controls_chunk.h"
+
+namespace quadrel::plugin::lv2 {
+
+AdaptedInstance::AdaptedInstance(std::unique_ptr<fw::Instance> instance, PortLayout layout,
+                                 IndicatorReader indicators)
+    : instance_(std::move(instance)),
+      layout_(std::move(layout)),
+      indicators_(std::move(indicators)),
+      buffers_(layout_.count(), nullptr),
+      seen_(layout_.count(), 0.0f),
+      edits_(std::make_unique<std::atomic<float>[]>(layout_.count())),
+      outputs_(std::make_unique<std::atomic<float>[]>(layout_.count())),
+      lastPublished_(layout_.count(), -1.0f) {
+    std::lock_guard guard(mutex_);
+    publish();
+}
+
+AdaptedInstance::~AdaptedInstance() = default;
+
+void AdaptedInstance::connect(std::uint32_t port, void* data) {
+    if (port < buffers_.size()) buffers_[port] = data;
+}
+
+void AdaptedInstance::run(std::uint32_t frames) {
+    // The host's copies (first run, a restore just made) set what counts as
+    // unchanged; only later changes are edits.
+    const bool hostCopies = !started_ || restoreCame_.exchange(false);
+    started_ = true;
+    std::uint64_t edited = 0;
+    for (std::uint32_t p = 0; p < layout_.count(); ++p) {
+        const PortSpec& spec = layout_.ports[p];
+        if (!buffers_[p]) continue;
+        float* value = static_cast<float*>(buffers_[p]);
+        if (spec.role == PortRole::Control) {
+            const float v = *value;
+            if (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p]))) continue;
+            seen_[p] = v;
+            if (hostCopies) continue;
+            edits_[p].store(v, std::memory_order_relaxed);
+            edited |= std::uint64_t{1} << spec.controlIndex;
+        } else if (spec.role != PortRole::AudioIn && spec.role != PortRole::AudioOut) {
+            *value = outputs_[p].load(std::memory_order_relaxed);
+        }
+    }
+    if (edited) editMask_.fetch_or(edited, std::memory_order_release);
+
+    auto* in = static_cast<float*>(buffers_[layout_.audioIn]);
+    auto* out = static_cast<float*>(buffers_[layout_.audioOut]);
+    if (!out || in == out) return;
+    if (!in) {
+        std::fill_n(out, frames, 0.0f);
+        return;
+    }
+    std::unique_lock guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        // The instance is busy on another thread: the same pass-through the
+        // real-time form's processing does.
+        std::memmove(out, in, frames * sizeof(float));
+        return;
+    }
+    fw::AudioChannel input{in, frames, frames};
+    fw::AudioChannel output{out, frames, 0};
+    fw::AudioBlock block{std::span(&input, 1), std::span(&output, 1)};
+    instance_->hostRender(block);
+    if (output.count < frames) std::fill(out + output.count, out + frames, 0.0f);
+}
+
+bool AdaptedInstance::service() {
+    const std::uint64_t edited = editMask_.exchange(0, std::memory_order_acquire);
+    std::lock_guard guard(mutex_);
+    if (edited && !restored_) {
+        // A fresh instance: the host never restored it. Its empty first
+        // restore lets the edits through.
+        (void)instance_->hostRestoreSettings(fw::kControlsChunkId, {});
+        restored_ = true;
+    }
+    // Control index order: an input selection takes effect before the gain
+    // that comes with it is read in the input's range.
+    for (int index = 1; index < static_cast<int>(layout_.controlPort.size()); ++index) {
+        if (!(edited & (std::uint64_t{1} << index))) continue;
+        const std::uint32_t port = layout_.controlPort[static_cast<std::size_t>(index)];
+        const fw::Control* control = instance_->controls().at(index);
+        if (!control) continue;
+        instance_->hostSetControl(index, portToControl(*control, edits_[port].load(std::memory_order_relaxed)));
+    }
+    instance_->hostIdle();
+    instance_->hostUpdateMeters();
+    const std::vector<float> before = lastPublished_;
+    publish();
+    return before != lastPublished_;
+}
+
+void AdaptedInstance::publish() {
+    const auto set = [&](std::uint32_t port, float v) {
+        outputs_[port].store(v, std::memory_order_relaxed);
+        lastPublished_[port] = v;
+    };
+    fw::ControlTable& table = instance_->controls();
+    for (int index = 1; index < static_cast<int>(layout_.shownPort.size()); ++index)
+        if (const fw::Control* c = table.at(index))
+            set(layout_.shownPort[static_cast<std::size_t>(index)], controlToPort(*c));
+    const fw::Meter* meter = table.meterCount() > 0 ? table.meter(1) : nullptr;
+    set(layout_.meter, meter ? static_cast<float>(static_cast<double>(meter->reading().level) / fw::kControlMax) : 0.0f);
+    const IndicatorState lights = indicators_ ? indicators_(*instance_) : IndicatorState{};
+    set(layout_.clip, static_cast<float>(lights.clip));
+    set(layout_.saver, static_cast<float>(lights.saver));
+}
+
+std::vector<std::uint8_t> AdaptedInstance::saveChunk() {
+    std::lock_guard guard(mutex_);
+    return instance_->hostSaveSettings();
+}
+
+fw::ErrorCode AdaptedInstance::restoreChunk(std::span<const std::uint8_t> chunk) {
+    fw::ErrorCode result;
+    {
+        std::lock_guard guard(mutex_);
+        restored_ = true;
+        result = instance_->hostRestoreSettings(fw::kControlsChunkId, chunk);
+        publish();
+    }
+    restoreCame_.store(true);
+    return result;
+}
+
+}  // namespace quadrel::plugin::lv2

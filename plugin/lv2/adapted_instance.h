@@ -1,0 +1,109 @@
+// One framework instance under an LV2 host, without LV2 itself: the
+// adapter's core, which the LV2 entry points (lv2_plugin.cpp) and the tests
+// drive alike.
+//
+// Threads:
+// - the host's audio thread calls connect() and run(): it reads the control
+//   ports, notes the ones the host changed, writes the output ports from the
+//   last published values and passes the audio. It takes no lock it could
+//   wait for (the instance's render runs only when its lock is free at once;
+//   otherwise the same pass-through is done here).
+// - a service thread (the adapter's own, or a test) calls service(): it
+//   hands the noted changes to the instance, runs the instance's idle work
+//   (which may wait on Orvalink) and publishes controls, meter and indicators.
+// - the host's other threads save and restore the settings chunk; the editor
+//   uses the instance under lock().
+// Every call into the framework instance holds the instance lock, so the
+// instance gets one call at a time, as the framework wants.
+//
+// Which port changes are edits: the values the ports hold when the plugin
+// first runs, and those the host writes together with a state restore, are
+// the host's copies, not the user's, and are not handed on (the restored
+// chunk carries them through the plug-in's own rules). Every later change is
+// an edit.
+//
+// The first-restore rule: the instance drops the first settings restore it
+// gets, so an instance in a reopened session shows the channel as the unit
+// has it. A host restore, if one comes, is that first restore; an instance
+// the host never restores (a fresh insert) gets an empty one from here before
+// its first edit, so its edits are sent.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "plugin/framework/errors.h"
+#include "plugin/framework/instance.h"
+#include "plugin/lv2/port_layout.h"
+
+namespace quadrel::plugin::lv2 {
+
+struct IndicatorState {
+    int clip = 0;   // 0 dark, 1 held, 2 lit
+    int saver = 0;  // 0 or 1
+};
+using IndicatorReader = std::function<IndicatorState(const fw::Instance&)>;
+
+class AdaptedInstance {
+public:
+    AdaptedInstance(std::unique_ptr<fw::Instance> instance, PortLayout layout, IndicatorReader indicators);
+    ~AdaptedInstance();
+    AdaptedInstance(const AdaptedInstance&) = delete;
+    AdaptedInstance& operator=(const AdaptedInstance&) = delete;
+
+    const PortLayout& layout() const { return layout_; }
+
+    // ---- Audio thread ----
+    void connect(std::uint32_t port, void* data);
+    void run(std::uint32_t frames);
+
+    // ---- Service thread ----
+    // Hands on the edits, idles, publishes. Returns whether anything shown
+    // (a control, meter or indicator) changed.
+    bool service();
+
+    // ---- Host threads ----
+    std::vector<std::uint8_t> saveChunk();
+    // Counts as the host's restore (see above); kBadSettingsChunk for a
+    // chunk the instance refuses (an empty one included).
+    [[nodiscard]] fw::ErrorCode restoreChunk(std::span<const std::uint8_t> chunk);
+    // The last published value of an output port (any thread).
+    float published(std::uint32_t port) const {
+        return port < layout_.count() ? outputs_[port].load(std::memory_order_relaxed) : 0.0f;
+    }
+
+    // ---- Editor (host's user-interface thread) ----
+    // The instance, while the returned lock is held.
+    std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
+    fw::Instance& instance() { return *instance_; }
+
+private:
+    void publish();
+
+    std::unique_ptr<fw::Instance> instance_;
+    PortLayout layout_;
+    IndicatorReader indicators_;
+    std::mutex mutex_;
+
+    // Audio thread only.
+    std::vector<void*> buffers_;
+    std::vector<float> seen_;
+    bool started_ = false;
+
+    // Between threads.
+    std::unique_ptr<std::atomic<float>[]> edits_;      // per port
+    std::atomic<std::uint64_t> editMask_{0};          // bit per control index
+    std::atomic<bool> restoreCame_{false};             // until the next run
+    std::unique_ptr<std::atomic<float>[]> outputs_;    // per port
+
+    // Under the lock.
+    bool restored_ = false;
+    std::vector<float> lastPublished_;
+};
+
+}  // namespace quadrel::plugin::lv2
