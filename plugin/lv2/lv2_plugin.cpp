@@ -100,12 +100,12 @@ void serviceLoop(Lv2Instance* self) {
 LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, const LV2_Feature* const* features) {
     const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
     const auto typeId = typeOfPluginUri(descriptor->URI);
-    if (!map || !typeId) return nullptr;
+    if (!typeId) return nullptr;
 
     ModuleState& s = moduleState();
     std::lock_guard guard(s.mutex);
-    if (const auto* log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log)))
-        s.host.useLog(log, map->map(map->handle, LV2_LOG__Error));
+    const auto* log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
+    if (log && map) s.host.useLog(log, map->map(map->handle, LV2_LOG__Error));
     if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
         s.module.close();
         return nullptr;
@@ -127,8 +127,11 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
     auto self = std::make_unique<Lv2Instance>();
     PortLayout layout = makePortLayout(created.instance->controls(), tavoPortHints());
     self->adapted = std::make_unique<AdaptedInstance>(std::move(created.instance), std::move(layout), tavoIndicators);
-    self->chunkKey = map->map(map->handle, kControlsStateUri);
-    self->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
+    // Without URIDs (a host with no state to keep) the state stays unused.
+    if (map) {
+        self->chunkKey = map->map(map->handle, kControlsStateUri);
+        self->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
+    }
     self->service = std::thread(serviceLoop, self.get());
     return self.release();
 }
@@ -161,6 +164,7 @@ void cleanup(LV2_Handle handle) {
 LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
                       const LV2_Feature* const*) {
     auto* self = static_cast<Lv2Instance*>(handle);
+    if (!self->chunkKey) return LV2_STATE_ERR_NO_FEATURE;
     const std::vector<std::uint8_t> chunk = self->adapted->saveChunk();
     return store(state, self->chunkKey, chunk.data(), chunk.size(), self->chunkType,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -169,6 +173,7 @@ LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
 LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
                          const LV2_Feature* const*) {
     auto* self = static_cast<Lv2Instance*>(handle);
+    if (!self->chunkKey) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
     std::uint32_t type = 0, flags = 0;
     const void* data = retrieve(state, self->chunkKey, &size, &type, &flags);

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         ttl << "<" << lv2::pluginUri(i) << ">\n\ta lv2:Plugin, lv2:UtilityPlugin ;\n\tdoap:name "
             << quoted(lines.empty() ? names : std::string(lines.front())) << " ;\n"
             << "\tlv2:project <" << lv2::kProjectUri << "> ;\n"
-            << "\tlv2:requiredFeature urid:map ;\n\tlv2:optionalFeature lv2:hardRTCapable ;\n"
+            << "\tlv2:optionalFeature urid:map, lv2:hardRTCapable ;\n"
             << "\tlv2:extensionData state:interface ;\n\tui:ui <" << lv2::kUiUri << "> ;\n\tlv2:port ";
         for (std::uint32_t p = 0; p < layout.count(); ++p) {
             ttl << (p == 0 ? "[\n" : " , [\n");
