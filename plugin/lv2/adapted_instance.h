@@ -80,6 +80,9 @@ public:
     // ---- Editor (host's user-interface thread) ----
     // The instance, while the returned lock is held.
     std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
+    // The same without waiting: not owned while another thread has the
+    // instance (its idle work can wait on Orvalink for a while).
+    std::unique_lock<std::mutex> tryLock() { return std::unique_lock(mutex_, std::try_to_lock); }
     fw::Instance& instance() { return *instance_; }
 
 private:

@@ -5,6 +5,7 @@
 // steps to its next value, the gain takes the position clicked on its bar.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "plugin/framework/control.h"
 #include "plugin/lv2/editor_canvas.h"
@@ -63,7 +64,9 @@ public:
     const surface::Surface& picture() const override { return picture_; }
 
     bool refresh() override {
-        Snapshot now = read();
+        std::optional<Snapshot> latest = read();
+        if (!latest) return false;  // the instance is busy: next time
+        Snapshot now = std::move(*latest);
         if (drawn_ && now == shown_) return false;
         shown_ = std::move(now);
         draw();
@@ -102,11 +105,12 @@ public:
     }
 
 private:
-    Snapshot read() {
+    std::optional<Snapshot> read() {
         Snapshot s;
         const PortLayout& layout = instance_.layout();
         {
-            auto lock = instance_.lock();
+            auto lock = instance_.tryLock();
+            if (!lock.owns_lock()) return std::nullopt;
             const fw::ControlTable& table = instance_.instance().controls();
             for (int i = 1; i <= table.count(); ++i) {
                 const fw::Control& c = *table.at(i);
