@@ -16,11 +16,21 @@ std::optional<FirmwareVersion> bootableFirmware(const FlashMemory& flash) {
     return FirmwareVersion{v->major, v->minor, v->build};
 }
 
+namespace {
+std::vector<std::uint8_t> makeImage(FirmwareVersion v) {
+    return maintenance::makeFirmwareImage(v.major, v.minor, v.build);
+}
+}  // namespace
+
 void writeFirmware(FlashMemory& flash, FirmwareVersion version) {
     for (std::size_t s = 0; s < firmware::kSectorCount; ++s)
         flash.eraseSectorAt(firmware::kAreaStart + static_cast<std::uint32_t>(s) * FlashMemory::kSectorSize);
-    flash.program(firmware::kAreaStart,
-                  maintenance::makeFirmwareImage(version.major, version.minor, version.build));
+    // Every new unit gets the factory image: made once.
+    static const std::vector<std::uint8_t> factory = makeImage(firmware::kFactoryVersion);
+    if (version == firmware::kFactoryVersion)
+        flash.program(firmware::kAreaStart, factory);
+    else
+        flash.program(firmware::kAreaStart, makeImage(version));
 }
 
 std::string versionText(FirmwareVersion version) {
