@@ -18,6 +18,8 @@ namespace us = link::unit_status;
 
 namespace {
 constexpr std::size_t kNameWord = 5;      // unit info words 5-8 hold the name
+constexpr std::uint32_t kHardwareModel = 0x000401;
+constexpr std::uint32_t kSerialBase = 0x20170000;
 
 // What the recovery loader answers: enough to claim the unit and write new
 // firmware, so that a failed update can be repeated.
@@ -33,8 +35,6 @@ bool answeredInRecovery(std::uint8_t opcode) {
     default: return false;
     }
 }
-constexpr std::uint32_t kHardwareModel = 0x000401;
-constexpr std::uint32_t kSerialBase = 0x20170000;
 }  // namespace
 
 std::uint32_t SimUnit::defaultIdentifier(Ipv4Address address) {
