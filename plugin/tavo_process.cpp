@@ -5,6 +5,7 @@
 
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/group.h"
+#include "plugin/tavo_editor_layout.h"
 #include "plugin/tavo_pipe_values.h"
 #include "plugin/tavo_view_hooks.h"
 
@@ -337,6 +338,10 @@ void CTavoProcess::updateMeterAndIndicators() {
     }
     if (auto* saver = dynamic_cast<SessionSaverIndicator*>(findView(kSessionSaverView)))
         saver->showSessionSaverState(sessionSaverState_);
+}
+
+std::unique_ptr<fw::View> CTavoProcess::createEditorView(const fw::ViewFactory& factory) {
+    return buildTavoEditorView(factory);
 }
 
 void CTavoProcess::refreshControlView(fw::FourCharCode viewId) {
