@@ -108,7 +108,8 @@ Canvas background() {
 
     // Emulation, gain, session saver.
     caption(c, "EMULATION", kModel.x + kModel.w / 2, kModel.y - 11);
-    caption(c, "GAIN", kGain.x + kGain.w / 2, kGain.y - 9);
+    // Left of the dial's centre: clear of the emulation box's corner.
+    caption(c, "GAIN", kGain.x + kGain.w / 2 - 4, kGain.y - 9);
     drawTextCentred(c, captionFont(), "SESSION SAVER", kSaver.x + 20, kSaver.y + 21, palette::kPrint);
 
     // Harmonics and link.
@@ -118,8 +119,8 @@ Canvas background() {
     // The maker's line along the bottom.
     engravedRule(c, 60, kWidth - 14, 190);
     const StrokeStyle title{1.6f, 1.5f, 0.6f};
-    drawStrokeText(c, "QUADREL", 228.0f, 200.0f, title, palette::kPrint);
-    drawText(c, textFont(), "CHANNEL", 175, 206, palette::kAccent);
+    drawStrokeText(c, "QUADREL", 214.0f, 199.0f, title, palette::kPrint);
+    drawText(c, textFont(), "PLUG-IN", 298, 203, palette::kAccent);
     drawText(c, captionFont(), "BRIGHTHOLT", 64, 208, palette::kPrintDim);
     return c;
 }
