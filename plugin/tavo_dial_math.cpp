@@ -16,7 +16,7 @@ Steps stepsOf(int frames) {
     const auto n1 = static_cast<std::uint32_t>(std::max(frames, 2) - 1);
     Steps s;
     s.step = static_cast<std::int32_t>(0x7FFFFFFFu / n1);
-    s.wide = 0xFFFFFFFFu / n1 + 1;
+    s.wide = std::uint64_t{0xFFFFFFFFu / n1} + 1;
     s.half = s.wide / 2 + 1;
     return s;
 }
@@ -27,8 +27,8 @@ int frameOf(fw::ControlValue value, int frames, bool rotary, bool reversed) {
     const Steps s = stepsOf(frames);
     std::int64_t index = 0;
     if (rotary) {
-        const std::uint32_t u = static_cast<std::uint32_t>(value) + 0x80000000u;
-        index = u <= s.half ? 0 : (u - s.half) / s.wide + 1;
+        const std::uint64_t u = (std::uint64_t{static_cast<std::uint32_t>(value)} + 0x80000000u) & 0xFFFFFFFFu;
+        index = u <= s.half ? 0 : static_cast<std::int64_t>((u - s.half) / s.wide + 1);
     } else {
         index = (value / 2 + 0x40000000) / s.step;
     }

@@ -12,11 +12,13 @@ namespace quadrel::plugin::dial {
 namespace fw = framework;
 
 // For a strip of n >= 2 frames: step = 0x7FFFFFFF / (n - 1); wide step =
-// 0xFFFFFFFF / (n - 1) + 1 (unsigned); half step = wide step / 2 + 1.
+// 0xFFFFFFFF / (n - 1) + 1 (unsigned); half step = wide step / 2 + 1. The
+// wide step is kept in 64 bits: for two frames it is 2^32, which 32 bits
+// would wrap to 0 (and a division by it would end the host).
 struct Steps {
     std::int32_t step = 0;
-    std::uint32_t wide = 0;
-    std::uint32_t half = 0;
+    std::uint64_t wide = 0;
+    std::uint64_t half = 0;
 };
 Steps stepsOf(int frames);
 
