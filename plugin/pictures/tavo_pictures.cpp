@@ -1,6 +1,7 @@
 #include "plugin/pictures/tavo_pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -206,37 +207,66 @@ Canvas peakColumn(int n) {
     return c;
 }
 
-// The popup font's sheet: the text font's glyphs in cells of the popup
-// font's advances (black ink on white).
+// Glyphs of the popup font narrower than the text font's: the popup font
+// leaves digits and most lower case one column less. Rows top down ('#'
+// ink), each as wide as the glyph's advance.
+struct NarrowGlyph {
+    char code;
+    std::array<const char*, 9> rows;
+};
+constexpr NarrowGlyph kNarrow[] = {
+    {',', {"..", "..", "..", "..", "..", "#.", "#.", "#.", ".."}},
+    {';', {"..", "..", "#.", "..", "..", "#.", "#.", "#.", ".."}},
+    {'/', {"...#.", "...#.", "..#..", "..#..", ".#...", ".#...", "#....", ".....", "....."}},
+    {'0', {".##..", "#..#.", "#..#.", "#..#.", "#..#.", "#..#.", ".##..", ".....", "....."}},
+    {'2', {".##..", "#..#.", "...#.", "..#..", ".#...", "#....", "####.", ".....", "....."}},
+    {'3', {"###..", "...#.", "...#.", ".##..", "...#.", "...#.", "###..", ".....", "....."}},
+    {'4', {"..#..", ".##..", "#.#..", "#.#..", "####.", "..#..", "..#..", ".....", "....."}},
+    {'5', {"####.", "#....", "###..", "...#.", "...#.", "#..#.", ".##..", ".....", "....."}},
+    {'6', {".##..", "#....", "#....", "###..", "#..#.", "#..#.", ".##..", ".....", "....."}},
+    {'7', {"####.", "...#.", "..#..", "..#..", ".#...", ".#...", ".#...", ".....", "....."}},
+    {'8', {".##..", "#..#.", "#..#.", ".##..", "#..#.", "#..#.", ".##..", ".....", "....."}},
+    {'9', {".##..", "#..#.", "#..#.", ".###.", "...#.", "...#.", ".##..", ".....", "....."}},
+    {'?', {"##..", "..#.", "..#.", ".#..", ".#..", "....", ".#..", "....", "...."}},
+    {'E', {"####.", "#....", "#....", "###..", "#....", "#....", "####.", ".....", "....."}},
+    {'F', {"####.", "#....", "#....", "###..", "#....", "#....", "#....", ".....", "....."}},
+    {'J', {".#", ".#", ".#", ".#", ".#", ".#", "#.", "..", ".."}},
+    {'_', {".....", ".....", ".....", ".....", ".....", ".....", ".....", "####.", "....."}},
+    {'a', {".....", ".....", ".###.", "...#.", ".###.", "#..#.", ".###.", ".....", "....."}},
+    {'b', {"#....", "#....", "###..", "#..#.", "#..#.", "#..#.", "###..", ".....", "....."}},
+    {'d', {"...#.", "...#.", ".###.", "#..#.", "#..#.", "#..#.", ".###.", ".....", "....."}},
+    {'e', {".....", ".....", ".##..", "#..#.", "####.", "#....", ".###.", ".....", "....."}},
+    {'f', {".##.", "#...", "#...", "##..", "#...", "#...", "#...", "....", "...."}},
+    {'h', {"#....", "#....", "###..", "#..#.", "#..#.", "#..#.", "#..#.", ".....", "....."}},
+    {'j', {".#", "..", ".#", ".#", ".#", ".#", ".#", ".#", "#."}},
+    {'n', {".....", ".....", "###..", "#..#.", "#..#.", "#..#.", "#..#.", ".....", "....."}},
+    {'p', {".....", ".....", "###..", "#..#.", "#..#.", "#..#.", "###..", "#....", "#...."}},
+    {'q', {".....", ".....", ".###.", "#..#.", "#..#.", "#..#.", ".###.", "...#.", "...#."}},
+    {'r', {"....", "....", "#.#.", "##..", "#...", "#...", "#...", "....", "...."}},
+    {'s', {"....", "....", ".##.", "#...", ".#..", "..#.", "##..", "....", "...."}},
+    {'t', {".#..", ".#..", "###.", ".#..", ".#..", ".#..", "..#.", "....", "...."}},
+    {'u', {".....", ".....", "#..#.", "#..#.", "#..#.", "#..#.", ".###.", ".....", "....."}},
+};
+
+// The popup font's sheet: the text font's glyphs, or their narrower forms
+// above, each in its cell (black ink on white).
 Canvas popupFontSheet() {
-    // Advances of codes 32 to 127 (the editor's popup text uses them).
-    constexpr int kAdvances[96] = {
-        3, 2, 4, 8, 6, 7, 6, 2, 3, 3, 6, 6, 2, 5, 2, 5, 5, 4, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 6, 5, 6, 4,
-        8, 8, 6, 7, 7, 5, 5, 7, 7, 2, 2, 6, 5, 8, 8, 8, 6, 8, 6, 6, 6, 7, 8, 8, 8, 8, 8, 3, 8, 3, 6, 5,
-        3, 5, 5, 5, 5, 5, 4, 6, 5, 2, 2, 5, 2, 8, 5, 6, 5, 5, 4, 4, 4, 5, 6, 8, 6, 6, 6, 4, 2, 4, 6, 6};
     Canvas c(180, 45, kWhite);
-    const auto& font = textFont();
-    for (const auto& g : font.glyphs) {
+    auto cellOf = [](int code) { return std::pair{((code - 32) % 20) * 9, ((code - 32) / 20) * 9}; };
+    for (const auto& g : textFont().glyphs) {
         if (g.code < 32 || g.code > 127) continue;
-        const int cell = g.code - 32, advance = kAdvances[cell];
-        const int x0 = (cell % 20) * 9, y0 = (cell / 20) * 9;
-        const int width = surface::font::glyphWidth(g);
-        // Ink columns that fit the advance, leaving its last column blank
-        // where the advance allows; wider glyphs lose columns from the middle.
-        std::vector<int> columns;
-        for (int col = 0; col < width; ++col) {
-            bool any = false;
-            for (int row = 0; row < surface::font::kGlyphRows; ++row) any = any || surface::font::ink(g, col, row);
-            if (any || (col > 0 && col < width - 1)) columns.push_back(col);
-        }
-        while (!columns.empty() && static_cast<int>(columns.size()) > std::max(1, advance - 1))
-            columns.erase(columns.begin() + static_cast<long>(columns.size() / 2));
-        int x = x0;
-        for (const int col : columns) {
-            for (int row = 0; row < surface::font::kGlyphRows; ++row)
-                if (surface::font::ink(g, col, row)) c.set(x, y0 + row, kBlack);
-            ++x;
-        }
+        const auto [x0, y0] = cellOf(g.code);
+        for (int row = 0; row < surface::font::kGlyphRows; ++row)
+            for (int col = 0; col < surface::font::glyphWidth(g); ++col)
+                if (surface::font::ink(g, col, row)) c.set(x0 + col, y0 + row, kBlack);
+    }
+    for (const NarrowGlyph& n : kNarrow) {
+        const auto [x0, y0] = cellOf(n.code);
+        for (int row = 0; row < 9; ++row)
+            for (int col = 0; col < 9; ++col) {
+                const std::string_view r = n.rows[static_cast<std::size_t>(row)];
+                c.set(x0 + col, y0 + row, col < static_cast<int>(r.size()) && r[static_cast<std::size_t>(col)] == '#' ? kBlack : kWhite);
+            }
     }
     return c;
 }
