@@ -341,23 +341,31 @@ void CTavoProcess::updateMeterAndIndicators() {
 }
 
 std::unique_ptr<fw::View> CTavoProcess::createEditorView(const fw::ViewFactory& factory) {
-    return buildTavoEditorView(factory);
+    std::unique_ptr<fw::View> root = buildTavoEditorView(factory);
+    // A new editor starts with the instance's present input and emulation.
+    if (tavo_.gain) showGainMode(*root, gainMode());
+    showEmulationColour(*root);
+    return root;
+}
+
+void CTavoProcess::showEmulationColour(fw::View& root) const {
+    const bool unitHasIt = selectedEmulation_ == exchanged_[byte::kEmulation];
+    for (fw::View* view : root.findAll(kPreaView))
+        if (auto* text = dynamic_cast<TextColourTarget*>(view)) text->setTextColour(unitHasIt ? 0 : 0xFFFF, 0, 0);
 }
 
 void CTavoProcess::refreshControlView(fw::FourCharCode viewId) {
     if (!editor()) return;
-    if (viewId == kPreaView) {
-        const bool unitHasIt = selectedEmulation_ == exchanged_[byte::kEmulation];
-        for (fw::View* view : editor()->findAll(viewId))
-            if (auto* text = dynamic_cast<TextColourTarget*>(view))
-                text->setTextColour(unitHasIt ? 0 : 0xFFFF, 0, 0);
-    }
+    if (viewId == kPreaView) showEmulationColour(*editor());
     redrawViews(viewId);
 }
 
 void CTavoProcess::showGainMode(int mode) {
-    if (!editor()) return;
-    for (fw::View* view : editor()->findAll(kGainView))
+    if (editor()) showGainMode(*editor(), mode);
+}
+
+void CTavoProcess::showGainMode(fw::View& root, int mode) {
+    for (fw::View* view : root.findAll(kGainView))
         if (auto* dial = dynamic_cast<GainModeTarget*>(view)) dial->setGainMode(mode == tavo::kMic ? 0 : 1);
 }
 

@@ -69,6 +69,8 @@ private:
     void send(int index, int value);
     void waitForGain();
     void showGainMode(int mode);
+    static void showGainMode(fw::View& root, int mode);
+    void showEmulationColour(fw::View& root) const;
 
     TavoClock& clock_;
     int globalChannel_;

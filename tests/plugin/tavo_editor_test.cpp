@@ -236,6 +236,20 @@ TEST(TavoEditor, GainDialSwitchesPicturesWithTheInputNotItsValue) {
     EXPECT_EQ(dial.mode(), 0);
 }
 
+TEST(TavoEditor, AnEditorOpensWithTheInstancesInputAndEmulationState) {
+    EditorFixture f;
+    f.editor.reset();
+    ASSERT_EQ(f.process->hostRestoreSettings(fw::kControlsChunkId, {}), fw::kOk);  // now it sends
+    f.setIndex(tavo::kInput, tavo::kLine);
+    f.setIndex(tavo::kInput, tavo::kMic);
+    f.setIndex(tavo::kInput, tavo::kDigi);
+    f.setIndex(tavo::kEmulation, 2);  // the unit still reports FLAT
+    f.editor = fw::EditorView::open(*f.process, f.factory, &f.pictures);
+    EXPECT_EQ(f.view<CZemDialControlEditor>("Gain").mode(), 1);
+    EXPECT_EQ(f.at(151, 46), frameColour(532, 0));
+    EXPECT_EQ(f.view<CZemTextCustomPopupEditor>("Prea").textColour(), (fw::TextColour{0xFFFF, 0, 0}));
+}
+
 TEST(TavoEditor, InputButtonTextsAndPopup) {
     const std::pair<int, const char*> rows[] = {{0, ""}, {1, "Mic"}, {2, "Line"}, {3, "Digi"}, {4, ""}};
     for (const auto& [value, text] : rows) EXPECT_EQ(CZemInputButton::textOfValue(value), text) << value;
