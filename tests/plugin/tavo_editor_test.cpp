@@ -476,6 +476,25 @@ TEST(TavoEditor, BuiltInPopupIsDrawnInsideTheEditorAndPickedWithTheMouse) {
     EXPECT_EQ(f.at(0, 229), frameColour(512, 0)) << "the editor is drawn again under it";
 }
 
+TEST(TavoEditor, TellsTheAdapterOnceWhenItNeedsDrawing) {
+    EditorFixture f;
+    int calls = 0;
+    f.editor->setChangedCallback([&] { ++calls; });
+    auto& meter = f.view<CTavoMeterView>("mtr1");
+    meter.setValue(2147483647);
+    meter.setValue(0);
+    EXPECT_EQ(calls, 1) << "once until it is drawn";
+    f.editor->render();
+    EXPECT_FALSE(f.editor->needsRender());
+    // A change from the host reaches the views on the editor's idle pass.
+    f.setIndex(tavo::kPhantom, 1);
+    EXPECT_EQ(calls, 1);
+    f.editor->idle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(f.editor->needsRender());
+    EXPECT_EQ(f.at(96, 71), frameColour(514, 1));
+}
+
 TEST(TavoEditor, MissingPicturesLeaveTheirAreasBlank) {
     EditorFixture f;
     fw::PictureResourceFile none;
