@@ -47,6 +47,10 @@ const Rule kRules[] = {
      {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "surface/raster/",
       "surface/skin/", "surface/widgets/", "surface/panel/", "surface/app/", "surface/qt/"}},
     {"plugin/", {"platform/", "bridge/", "surface/raster/", "plugin/"}},
+    // The editor's picture generator, a build tool, draws with the skin's pieces.
+    {"plugin/pictures/",
+     {"platform/", "surface/raster/", "surface/skin/", "plugin/pictures/",
+      "plugin/framework/resource_file_format.h"}},
 };
 
 bool startsWith(std::string_view s, std::string_view prefix) {
