@@ -22,6 +22,7 @@ extern "C" {
 
 typedef int32_t TavoError;
 typedef struct TavoInstance TavoInstance; /* opaque */
+typedef struct TavoEditor TavoEditor;     /* opaque */
 typedef void (*TavoRoutine)(void);
 
 /* ---- The module's exports ---- */
@@ -107,8 +108,40 @@ enum TavoSelector {
      * one block. The host fills each input's samples and count and gives each
      * output room for capacity samples; the instance leaves the counts it
      * used and produced in the channels. -1 for a bad handle or channel. */
-    TAVO_SEL_RENDER = 60
+    TAVO_SEL_RENDER = 60,
+
+    /* The editor (one per instance), drawn into the caller's pixels; all its
+     * routines on the thread that runs the instance's idle. */
+    /* TavoError (TavoInstance*, TavoEditor** editor, int32_t* width,
+     * int32_t* height): opens the instance's editor, or gives the open one;
+     * -1 when the plug-in has none. */
+    TAVO_SEL_EDITOR_OPEN = 70,
+    /* void (TavoEditor*): closes it (destroying the instance closes it too). */
+    TAVO_SEL_EDITOR_CLOSE = 71,
+    /* int32_t (TavoEditor*, uint32_t* pixels, int32_t width, int32_t height):
+     * brings the picture up to date and copies it (0xFFRRGGBB, rows top
+     * down, width x height must be the editor's size); 1 when something was
+     * drawn since the last call, 0 when not, -1 for a bad handle or size. */
+    TAVO_SEL_EDITOR_RENDER = 72,
+    /* void (TavoEditor*, int32_t event, int32_t x, int32_t y, int32_t
+     * modifiers): TavoMouseEvent at (x, y), TAVO_MOD_... bits. */
+    TAVO_SEL_EDITOR_MOUSE = 73,
+    /* int32_t (TavoEditor*, uint32_t key): a key for the open text field or
+     * popup (printable ASCII, 8 backspace, 13 return, 27 escape); 1 taken. */
+    TAVO_SEL_EDITOR_KEY = 74,
+    /* int32_t (TavoEditor*, char* buffer, int32_t size): the open popup's
+     * items, line-feed separated (length returned); -1 when none is open. */
+    TAVO_SEL_EDITOR_POPUP = 75,
+    /* void (TavoEditor*, int32_t item): chooses item 1 to n of the open
+     * popup; any other number closes it without a choice. */
+    TAVO_SEL_EDITOR_CHOOSE = 76,
+    /* TavoError (TavoEditor*, const char* text): commits the text into the
+     * open text field; -1 when none is open. */
+    TAVO_SEL_EDITOR_TEXT = 77
 };
+
+enum TavoMouseEvent { TAVO_MOUSE_DOWN = 0, TAVO_MOUSE_MOVE = 1, TAVO_MOUSE_UP = 2 };
+enum TavoModifier { TAVO_MOD_ALT = 1, TAVO_MOD_CONTROL = 2 };
 
 typedef void (*TavoMessageFn)(void* context, const char* caption, const char* text);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/framework/editor_view.h"
 #include "plugin/framework/instance.h"
 #include "plugin/framework/module.h"
 #include "plugin/tavo_process.h"
@@ -27,23 +29,23 @@ namespace {
 
 namespace fw = framework;
 
-// The module's resource file, kept open while the module is.
+// The module's resource file: its pictures, read whole at the first open.
 class FileResources final : public fw::ResourceFile {
 public:
-    ~FileResources() override { close(); }
     bool open(const std::string& path) override {
-        close();
-        file_ = std::fopen(path.c_str(), "rb");
-        return file_ != nullptr;
+        open_ = pictures_.open(path);
+        return open_;
     }
     void close() override {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
+        pictures_.close();
+        open_ = false;
     }
-    bool isOpen() const { return file_ != nullptr; }
+    std::optional<surface::Surface> picture(int number) const override { return pictures_.picture(number); }
+    bool isOpen() const { return open_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    fw::PictureResourceFile pictures_;
+    bool open_ = false;
 };
 
 // Message boxes go to the host's handler, else to the standard error.
@@ -73,6 +75,8 @@ struct ModuleState {
     bool typesRegistered = false;
     std::mutex mutex;  // guards the instance list
     std::vector<std::unique_ptr<fw::Instance>> instances;
+    // Open editors by instance; only the user-interface thread touches them.
+    std::map<fw::Instance*, std::unique_ptr<fw::EditorView>> editors;
 };
 
 ModuleState& state() {
@@ -129,6 +133,7 @@ void registerTypes() {
 
 void destroyAllInstances() {
     ModuleState& s = state();
+    s.editors.clear();
     std::vector<std::unique_ptr<fw::Instance>> gone;
     {
         std::lock_guard lock(s.mutex);
@@ -192,6 +197,7 @@ void destroyInstance(TavoInstance* handle) {
             return reinterpret_cast<TavoInstance*>(i.get()) == handle;
         });
         if (it == s.instances.end()) return;
+        s.editors.erase(it->get());
         gone = std::move(*it);
         s.instances.erase(it);
     }
@@ -257,7 +263,11 @@ TavoError restoreSettings(TavoInstance* handle, uint32_t chunkId, const uint8_t*
 }
 
 void idle(TavoInstance* handle) {
-    if (fw::Instance* instance = find(handle)) instance->hostIdle();
+    fw::Instance* instance = find(handle);
+    if (!instance) return;
+    instance->hostIdle();
+    const auto editor = state().editors.find(instance);
+    if (editor != state().editors.end()) editor->second->idle();
 }
 
 TavoError updateMeter(TavoInstance* handle, TavoMeterReading* reading) {
@@ -302,6 +312,88 @@ TavoError render(TavoInstance* handle, TavoAudioChannel* inputs, int32_t inputCo
     return fw::kOk;
 }
 
+fw::EditorView* editorOf(TavoEditor* handle) {
+    for (const auto& [instance, editor] : state().editors)
+        if (reinterpret_cast<TavoEditor*>(editor.get()) == handle) return editor.get();
+    return nullptr;
+}
+
+TavoError editorOpen(TavoInstance* handle, TavoEditor** out, int32_t* width, int32_t* height) {
+    fw::Instance* instance = find(handle);
+    if (out) *out = nullptr;
+    if (!instance || !out) return -1;
+    auto& slot = state().editors[instance];
+    if (!slot) slot = fw::EditorView::open(*instance);
+    if (!slot) {
+        state().editors.erase(instance);
+        return -1;
+    }
+    *out = reinterpret_cast<TavoEditor*>(slot.get());
+    if (width) *width = slot->width();
+    if (height) *height = slot->height();
+    return fw::kOk;
+}
+
+void editorClose(TavoEditor* handle) {
+    auto& editors = state().editors;
+    for (auto it = editors.begin(); it != editors.end(); ++it)
+        if (reinterpret_cast<TavoEditor*>(it->second.get()) == handle) {
+            editors.erase(it);
+            return;
+        }
+}
+
+int32_t editorRender(TavoEditor* handle, uint32_t* pixels, int32_t width, int32_t height) {
+    fw::EditorView* editor = editorOf(handle);
+    if (!editor || !pixels || width != editor->width() || height != editor->height()) return -1;
+    const bool drew = editor->needsRender();
+    const surface::Surface& picture = editor->render();
+    std::copy(picture.pixels().begin(), picture.pixels().end(), pixels);
+    return drew ? 1 : 0;
+}
+
+void editorMouse(TavoEditor* handle, int32_t event, int32_t x, int32_t y, int32_t modifiers) {
+    fw::EditorView* editor = editorOf(handle);
+    if (!editor) return;
+    const fw::Modifiers m{(modifiers & TAVO_MOD_ALT) != 0, (modifiers & TAVO_MOD_CONTROL) != 0};
+    switch (event) {
+    case TAVO_MOUSE_DOWN: editor->mouseDown(x, y, m); break;
+    case TAVO_MOUSE_MOVE: editor->mouseMove(x, y, m); break;
+    case TAVO_MOUSE_UP: editor->mouseUp(x, y, m); break;
+    default: break;
+    }
+}
+
+int32_t editorKey(TavoEditor* handle, uint32_t key) {
+    fw::EditorView* editor = editorOf(handle);
+    return editor && editor->keyPress(key) ? 1 : 0;
+}
+
+int32_t editorPopup(TavoEditor* handle, char* buffer, int32_t size) {
+    fw::EditorView* editor = editorOf(handle);
+    const fw::PopupMenuRequest* popup = editor ? editor->openPopup() : nullptr;
+    if (!popup) return -1;
+    std::string items;
+    for (const std::string& item : popup->items) items += (items.empty() ? "" : "\n") + item;
+    return giveText(items, buffer, size);
+}
+
+void editorChoose(TavoEditor* handle, int32_t item) {
+    fw::EditorView* editor = editorOf(handle);
+    if (!editor) return;
+    if (editor->openPopup() && item >= 1 && item <= static_cast<int32_t>(editor->openPopup()->items.size()))
+        editor->choosePopupItem(item);
+    else
+        editor->cancelPopup();
+}
+
+TavoError editorText(TavoEditor* handle, const char* text) {
+    fw::EditorView* editor = editorOf(handle);
+    if (!editor || !text || !editor->textEntryOpen()) return -1;
+    editor->enterText(text);
+    return fw::kOk;
+}
+
 struct RoutineEntry {
     int32_t selector;
     TavoRoutine routine;
@@ -334,6 +426,14 @@ const RoutineEntry kRoutines[] = {
     {TAVO_SEL_UPDATE_METER, routine(&updateMeter)},
     {TAVO_SEL_INDICATORS, routine(&indicators)},
     {TAVO_SEL_RENDER, routine(&render)},
+    {TAVO_SEL_EDITOR_OPEN, routine(&editorOpen)},
+    {TAVO_SEL_EDITOR_CLOSE, routine(&editorClose)},
+    {TAVO_SEL_EDITOR_RENDER, routine(&editorRender)},
+    {TAVO_SEL_EDITOR_MOUSE, routine(&editorMouse)},
+    {TAVO_SEL_EDITOR_KEY, routine(&editorKey)},
+    {TAVO_SEL_EDITOR_POPUP, routine(&editorPopup)},
+    {TAVO_SEL_EDITOR_CHOOSE, routine(&editorChoose)},
+    {TAVO_SEL_EDITOR_TEXT, routine(&editorText)},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "plugin/framework/instance.h"
+#include "plugin/tavo_editor_layout.h"
 
 namespace quadrel::plugin {
 
@@ -63,6 +64,8 @@ private:
     CTavoGroup& group_;
     GroupPort& port_;
 };
+
+void CTavoGroup::registerViewClasses(framework::ViewFactory& factory) { registerTavoViewClasses(factory); }
 
 CTavoGroup::CTavoGroup(framework::HostServices& host, const std::string& pipePath,
                        platform::Clock& clock, TavoInstanceFactories factories)

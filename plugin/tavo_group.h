@@ -69,6 +69,7 @@ public:
     platform::Clock& clock() const { return clock_; }
 
 protected:
+    void registerViewClasses(framework::ViewFactory& factory) override;
     void registerTypes(framework::TypeRegistry& registry) override;
     framework::CreatedInstance createInstance(const framework::PluginType& type) override;
     std::string pageTable(framework::FourCharCode typeId) const override { return pageTableFor(typeId); }

@@ -5,6 +5,7 @@
 
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/group.h"
+#include "plugin/tavo_editor_layout.h"
 #include "plugin/tavo_pipe_values.h"
 #include "plugin/tavo_view_hooks.h"
 
@@ -339,20 +340,32 @@ void CTavoProcess::updateMeterAndIndicators() {
         saver->showSessionSaverState(sessionSaverState_);
 }
 
+std::unique_ptr<fw::View> CTavoProcess::createEditorView(const fw::ViewFactory& factory) {
+    std::unique_ptr<fw::View> root = buildTavoEditorView(factory);
+    // A new editor starts with the instance's present input and emulation.
+    if (tavo_.gain) showGainMode(*root, gainMode());
+    showEmulationColour(*root);
+    return root;
+}
+
+void CTavoProcess::showEmulationColour(fw::View& root) const {
+    const bool unitHasIt = selectedEmulation_ == exchanged_[byte::kEmulation];
+    for (fw::View* view : root.findAll(kPreaView))
+        if (auto* text = dynamic_cast<TextColourTarget*>(view)) text->setTextColour(unitHasIt ? 0 : 0xFFFF, 0, 0);
+}
+
 void CTavoProcess::refreshControlView(fw::FourCharCode viewId) {
     if (!editor()) return;
-    if (viewId == kPreaView) {
-        const bool unitHasIt = selectedEmulation_ == exchanged_[byte::kEmulation];
-        for (fw::View* view : editor()->findAll(viewId))
-            if (auto* text = dynamic_cast<TextColourTarget*>(view))
-                text->setTextColour(unitHasIt ? 0 : 0xFFFF, 0, 0);
-    }
+    if (viewId == kPreaView) showEmulationColour(*editor());
     redrawViews(viewId);
 }
 
 void CTavoProcess::showGainMode(int mode) {
-    if (!editor()) return;
-    for (fw::View* view : editor()->findAll(kGainView))
+    if (editor()) showGainMode(*editor(), mode);
+}
+
+void CTavoProcess::showGainMode(fw::View& root, int mode) {
+    for (fw::View* view : root.findAll(kGainView))
         if (auto* dial = dynamic_cast<GainModeTarget*>(view)) dial->setGainMode(mode == tavo::kMic ? 0 : 1);
 }
 

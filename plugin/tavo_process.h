@@ -56,6 +56,8 @@ protected:
     fw::ErrorCode restoreSettings(fw::FourCharCode chunkId, std::span<const std::uint8_t> data) override;
     void meterValues(std::span<fw::MeterReading> readings) override;
     void idle() override;
+    // The editor: the Tavo layout through the group's view classes.
+    std::unique_ptr<fw::View> createEditorView(const fw::ViewFactory& factory) override;
 
 private:
     int controlIndex(int index) const;
@@ -67,6 +69,8 @@ private:
     void send(int index, int value);
     void waitForGain();
     void showGainMode(int mode);
+    static void showGainMode(fw::View& root, int mode);
+    void showEmulationColour(fw::View& root) const;
 
     TavoClock& clock_;
     int globalChannel_;

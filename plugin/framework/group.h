@@ -14,6 +14,7 @@
 #include "plugin/framework/four_char_code.h"
 #include "plugin/framework/host_services.h"
 #include "plugin/framework/plugin_type.h"
+#include "plugin/framework/resource_file.h"
 #include "plugin/framework/view.h"
 
 namespace quadrel::plugin::framework {
@@ -46,6 +47,10 @@ public:
     const Identity& identity() const { return identity_; }
     const TypeRegistry& types() const { return types_; }
     const ViewFactory& viewFactory() const { return views_; }
+    // The module's open resource file (its pictures), or nullptr; set by the
+    // module before the view classes are registered.
+    const ResourceFile* resources() const { return resources_; }
+    void setResources(const ResourceFile* resources) { resources_ = resources; }
 
     // ---- Called by the format adapter ----
 
@@ -75,6 +80,7 @@ private:
     Identity identity_;
     TypeRegistry types_;
     ViewFactory views_;
+    const ResourceFile* resources_ = nullptr;
 };
 
 }  // namespace quadrel::plugin::framework

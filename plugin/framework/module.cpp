@@ -17,6 +17,7 @@ ErrorCode Module::open(int code, std::string_view modulePath) {
         release();
         return firstResult_ = kGroupCreationFailed;
     }
+    group_->setResources(resourcesOpen_ ? resources_ : nullptr);
     group_->hostRegisterViewClasses();
     return firstResult_ = kOk;
 }

@@ -14,20 +14,12 @@
 #include "plugin/framework/errors.h"
 #include "plugin/framework/group.h"
 #include "plugin/framework/host_services.h"
+#include "plugin/framework/resource_file.h"
 
 namespace quadrel::plugin::framework {
 
 inline constexpr int kModuleOpenCode = 0x49;
 inline constexpr std::string_view kResourceSuffix = ".rsr";
-
-// The plug-in's pictures and other resources, opened by file name.
-class ResourceFile {
-public:
-    virtual ~ResourceFile() = default;
-    // False when the file cannot be opened; the module works on without it.
-    virtual bool open(const std::string& path) = 0;
-    virtual void close() = 0;
-};
 
 // Builds the plug-in's group; nullptr when it cannot be created.
 using GroupFactory = std::function<std::unique_ptr<Group>(HostServices&)>;

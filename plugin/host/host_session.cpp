@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "plugin/host/stem_formats.h"
+#include "surface/raster/png_writer.h"
 #include "plugin/host/wav_render.h"
 
 namespace quadrel::plugin::host {
@@ -102,7 +103,19 @@ bool readSaved(const std::string& path, std::vector<SavedInstance>& saved, std::
 
 HostSession::HostSession(const LoadedModule& module, std::ostream& out) : module_(module), out_(out) {}
 
+// Optional modifier words after a mouse command.
+bool modifiersOf(const std::string& word, int& modifiers) {
+    if (word == "alt") modifiers = TAVO_MOD_ALT;
+    else if (word == "control") modifiers = TAVO_MOD_CONTROL;
+    else if (word == "alt+control" || word == "control+alt") modifiers = TAVO_MOD_ALT | TAVO_MOD_CONTROL;
+    else return false;
+    return true;
+}
+
 HostSession::~HostSession() {
+    auto closeEditor = module_.routine<void (*)(TavoEditor*)>(TAVO_SEL_EDITOR_CLOSE);
+    for (const Slot& s : slots_)
+        if (s.editor && closeEditor) closeEditor(s.editor);
     auto destroy = module_.routine<void (*)(TavoInstance*)>(TAVO_SEL_DESTROY_INSTANCE);
     for (const Slot& s : slots_)
         if (s.instance && destroy) destroy(s.instance);
@@ -144,7 +157,37 @@ bool HostSession::run(const std::vector<std::string>& args) {
         else if (c == "open") ok = open(arg(1));
         else if (c == "recall") ok = recall(arg(1));
         else if (c == "render") ok = render(arg(1), arg(2));
-        else {
+        else if (c == "editor") {
+            // editor [--png FILE]
+            if (arg(1) == "--png" && !arg(2).empty()) {
+                ok = editorPng(arg(2));
+                i += 2;
+            } else {
+                ok = editorSlot("editor") != nullptr;
+            }
+        } else if (c == "click" || c == "drag") {
+            const std::size_t points = c == "click" ? 2 : 4;
+            long long v[4] = {};
+            bool numbers = true;
+            for (std::size_t k = 0; k < points; ++k) numbers = numbers && parseInt(arg(k + 1), -10000, 10000, v[k]);
+            if (!numbers) {
+                out_ << c << ": needs " << points << " numbers\n";
+                return false;
+            }
+            int modifiers = 0;
+            std::size_t used = points;
+            if (modifiersOf(arg(points + 1), modifiers)) ++used;
+            ok = c == "click" ? click(static_cast<int>(v[0]), static_cast<int>(v[1]), modifiers)
+                              : drag(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                     static_cast<int>(v[3]), modifiers);
+            i += used;
+        } else if (c == "choose") {
+            ok = choose(arg(1));
+            ++i;
+        } else if (c == "type") {
+            ok = typeText(arg(1));
+            ++i;
+        } else {
             out_ << "unknown command: " << c << "\n";
             return false;
         }
@@ -213,6 +256,7 @@ bool HostSession::remove() {
     }
     module_.routine<void (*)(TavoInstance*)>(TAVO_SEL_DESTROY_INSTANCE)(instance);
     slots_[static_cast<std::size_t>(current_)].instance = nullptr;
+    slots_[static_cast<std::size_t>(current_)].editor = nullptr;  // closed with it
     out_ << "removed " << current_ + 1 << "\n";
     current_ = -1;
     return true;
@@ -295,7 +339,7 @@ bool HostSession::idle(const std::string& passes, const std::string& millis) {
         if (p > 0 && ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         for (const Slot& s : slots_) {
             if (!s.instance) continue;
-            idleFn(s.instance);
+            idleFn(s.instance);  // the module brings an open editor up to date too
             TavoMeterReading r{};
             (void)meter(s.instance, &r);
         }
@@ -436,6 +480,104 @@ bool HostSession::render(const std::string& inPath, const std::string& outPath) 
         return false;
     }
     return renderWav(module_, route, inPath, outPath, out_);
+}
+
+}  // namespace quadrel::plugin::host
+
+namespace quadrel::plugin::host {
+
+HostSession::Slot* HostSession::editorSlot(const std::string& command) {
+    if (!current()) {
+        out_ << command << ": no instance\n";
+        return nullptr;
+    }
+    Slot& slot = slots_[static_cast<std::size_t>(current_)];
+    if (!slot.editor) {
+        auto open = module_.routine<TavoError (*)(TavoInstance*, TavoEditor**, int32_t*, int32_t*)>(
+            TAVO_SEL_EDITOR_OPEN);
+        if (!open || open(slot.instance, &slot.editor, &slot.width, &slot.height) != 0 || !slot.editor) {
+            out_ << command << ": the instance has no editor\n";
+            return nullptr;
+        }
+        out_ << "editor " << slot.width << " x " << slot.height << "\n";
+    }
+    return &slot;
+}
+
+bool HostSession::editorPng(const std::string& path) {
+    Slot* slot = editorSlot("editor");
+    if (!slot) return false;
+    auto render = module_.routine<int32_t (*)(TavoEditor*, uint32_t*, int32_t, int32_t)>(TAVO_SEL_EDITOR_RENDER);
+    surface::Surface picture(slot->width, slot->height);
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(slot->width) * static_cast<std::size_t>(slot->height));
+    if (render(slot->editor, pixels.data(), slot->width, slot->height) < 0) {
+        out_ << "editor: cannot draw\n";
+        return false;
+    }
+    for (int y = 0; y < slot->height; ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * slot->width, slot->width, picture.row(y));
+    if (!surface::writePng(picture, path)) {
+        out_ << "cannot write " << path << "\n";
+        return false;
+    }
+    out_ << "editor drawn to " << path << "\n";
+    return true;
+}
+
+void HostSession::reportOpened(const Slot& slot) {
+    auto popup = module_.routine<int32_t (*)(TavoEditor*, char*, int32_t)>(TAVO_SEL_EDITOR_POPUP);
+    const int32_t length = popup(slot.editor, nullptr, 0);
+    if (length < 0) return;
+    std::string items(static_cast<std::size_t>(length) + 1, '\0');
+    popup(slot.editor, items.data(), length + 1);
+    items.resize(static_cast<std::size_t>(length));
+    std::replace(items.begin(), items.end(), '\n', '|');
+    out_ << "popup: " << items << "\n";
+}
+
+bool HostSession::click(int x, int y, int modifiers) {
+    Slot* slot = editorSlot("click");
+    if (!slot) return false;
+    auto mouse = module_.routine<void (*)(TavoEditor*, int32_t, int32_t, int32_t, int32_t)>(TAVO_SEL_EDITOR_MOUSE);
+    mouse(slot->editor, TAVO_MOUSE_DOWN, x, y, modifiers);
+    mouse(slot->editor, TAVO_MOUSE_UP, x, y, modifiers);
+    reportOpened(*slot);
+    return true;
+}
+
+bool HostSession::drag(int x, int y, int toX, int toY, int modifiers) {
+    Slot* slot = editorSlot("drag");
+    if (!slot) return false;
+    auto mouse = module_.routine<void (*)(TavoEditor*, int32_t, int32_t, int32_t, int32_t)>(TAVO_SEL_EDITOR_MOUSE);
+    mouse(slot->editor, TAVO_MOUSE_DOWN, x, y, modifiers);
+    // One pixel at a time along the longer axis, as a hand moves.
+    const int steps = std::max(std::abs(toX - x), std::abs(toY - y));
+    for (int k = 1; k <= steps; ++k)
+        mouse(slot->editor, TAVO_MOUSE_MOVE, x + (toX - x) * k / steps, y + (toY - y) * k / steps, modifiers);
+    mouse(slot->editor, TAVO_MOUSE_UP, toX, toY, modifiers);
+    return true;
+}
+
+bool HostSession::choose(const std::string& item) {
+    Slot* slot = editorSlot("choose");
+    if (!slot) return false;
+    long long n = 0;
+    if (!parseInt(item, 0, 1000, n)) {
+        out_ << "choose: not an item number: " << item << "\n";
+        return false;
+    }
+    module_.routine<void (*)(TavoEditor*, int32_t)>(TAVO_SEL_EDITOR_CHOOSE)(slot->editor, static_cast<int32_t>(n));
+    return true;
+}
+
+bool HostSession::typeText(const std::string& text) {
+    Slot* slot = editorSlot("type");
+    if (!slot) return false;
+    if (module_.routine<TavoError (*)(TavoEditor*, const char*)>(TAVO_SEL_EDITOR_TEXT)(slot->editor, text.c_str()) != 0) {
+        out_ << "type: no text field is open\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quadrel::plugin::host

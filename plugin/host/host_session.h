@@ -28,6 +28,8 @@ private:
     struct Slot {
         TavoInstance* instance = nullptr;
         uint32_t type = 0;
+        TavoEditor* editor = nullptr;
+        int32_t width = 0, height = 0;
     };
 
     bool types();
@@ -47,6 +49,17 @@ private:
     // Renders a sound file offline through the current instance, else the
     // first one still inserted, else a new instance of the first offline type.
     bool render(const std::string& inPath, const std::string& outPath);
+    // The current instance's editor (opened on first use): drawn to a PNG
+    // file, clicked and dragged with modifiers ("alt", "control",
+    // "alt+control"), its popup answered, its text field filled.
+    bool editorPng(const std::string& path);
+    bool click(int x, int y, int modifiers);
+    bool drag(int x, int y, int toX, int toY, int modifiers);
+    bool choose(const std::string& item);
+    bool typeText(const std::string& text);
+    Slot* editorSlot(const std::string& command);
+    // Says what the editor opened after a click (a popup's items, a field).
+    void reportOpened(const Slot& slot);
 
     TavoInstance* current() const;
     int controlIndex(TavoInstance* instance, const std::string& name) const;

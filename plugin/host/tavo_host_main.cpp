@@ -25,7 +25,12 @@ constexpr const char* kUsage =
     "  open FILE             insert the saved instances again (as a reopened session)\n"
     "  recall FILE           restore the saved settings into the open instances\n"
     "  render IN OUT         render sound file IN offline through the current instance (else the first\n"
-    "                        inserted, else a new one of the first offline type) to the WAV file OUT\n";
+    "                        inserted, else a new one of the first offline type) to the WAV file OUT\n"
+    "  editor [--png FILE]   open the current instance's editor (and draw it to the PNG file FILE)\n"
+    "  click X Y [MODS]      click the editor at (X, Y); MODS: alt, control or alt+control\n"
+    "  drag X Y X2 Y2 [MODS] drag in the editor from (X, Y) to (X2, Y2)\n"
+    "  choose N              choose item N of the editor's open popup (0: close it)\n"
+    "  type TEXT             enter TEXT into the editor's open text field\n";
 
 // libTavo.so next to the folder of this program (the build's layout).
 std::string defaultModule() {

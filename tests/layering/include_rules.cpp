@@ -25,7 +25,9 @@ const Rule kRules[] = {
     {"bridge/server/", {"platform/", "link/", "units/", "maintenance/", "bridge/"}},
     {"sim/",
      {"platform/", "sim/", "link/frame.h", "link/protocol.h", "link/status.h",
-      "link/packed_text.h"}},
+      "link/packed_text.h",
+      // It plays the unit, whose boot code checks the firmware image.
+      "maintenance/firmware_image_format.h"}},
     {"quadrelctl/",
      {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "quadrelctl/"}},
     {"surface/raster/", {"platform/", "surface/raster/"}},
@@ -45,6 +47,10 @@ const Rule kRules[] = {
      {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "surface/raster/",
       "surface/skin/", "surface/widgets/", "surface/panel/", "surface/app/", "surface/qt/"}},
     {"plugin/", {"platform/", "bridge/", "surface/raster/", "plugin/"}},
+    // The editor's picture generator, a build tool, draws with the skin's pieces.
+    {"plugin/pictures/",
+     {"platform/", "surface/raster/", "surface/skin/", "plugin/pictures/",
+      "plugin/framework/resource_file_format.h"}},
 };
 
 bool startsWith(std::string_view s, std::string_view prefix) {

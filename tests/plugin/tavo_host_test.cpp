@@ -222,3 +222,42 @@ TEST_F(TavoHost, RenderOfAMissingFileWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TavoHost, DrawsTheEditorToAPngAndWorksItWithTheMouse) {
+    const std::string png = runtime_ + "/editor.png";
+    const Run r = host("insert 'Unit 1 Chn 1' click 110 30 choose 2 drag 297 100 297 40 click 100 75 "
+                       "click 180 130 type 25 show editor --png " + png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "editor 360 x 230\npopup: Mic|Line|Digi\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Input Selection    = Line ")) << r.out;
+    EXPECT_TRUE(has(r.out, "Phantom Power      = On ")) << r.out;
+    EXPECT_TRUE(has(r.out, "Gain               = 25 dB ")) << r.out;
+    EXPECT_TRUE(has(r.out, "Harmonics          = -- ")) << "Line holds the harmonics\n" << r.out;
+    EXPECT_TRUE(has(r.out, "editor drawn to " + png)) << r.out;
+    std::ifstream file(png, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(TavoHost, EditorCommandsSayWhatIsMissing) {
+    struct Row {
+        const char* arguments;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"editor --png x.png", "editor: no instance"},
+        {"insert AAAA click 10", "click: needs 2 numbers"},
+        {"insert AAAA choose 1 type 5", "type: no text field is open"},
+        {"insert AAAA drag 1 2 3", "drag: needs 4 numbers"},
+    };
+    for (const Row& row : rows) {
+        const Run r = host(row.arguments);
+        EXPECT_NE(r.status, 0) << row.arguments;
+        EXPECT_TRUE(has(r.out, row.says)) << row.arguments << "\n" << r.out;
+    }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/framework/resource_file.h"
 #include "plugin/host/module_loader.h"
 
 namespace quadrel::plugin::host {
@@ -95,7 +96,10 @@ TEST_F(TavoModule, RoutineTable) {
                             TAVO_SEL_CONTROL_INFO, TAVO_SEL_CONTROL_VALUE, TAVO_SEL_SET_CONTROL,
                             TAVO_SEL_CONTROL_TEXT, TAVO_SEL_TEXT_TO_VALUE, TAVO_SEL_CONTROL_NAME,
                             TAVO_SEL_SAVE_SETTINGS, TAVO_SEL_RESTORE_SETTINGS, TAVO_SEL_IDLE,
-                            TAVO_SEL_UPDATE_METER, TAVO_SEL_INDICATORS, TAVO_SEL_RENDER}) {
+                            TAVO_SEL_UPDATE_METER, TAVO_SEL_INDICATORS, TAVO_SEL_RENDER,
+                            TAVO_SEL_EDITOR_OPEN, TAVO_SEL_EDITOR_CLOSE, TAVO_SEL_EDITOR_RENDER,
+                            TAVO_SEL_EDITOR_MOUSE, TAVO_SEL_EDITOR_KEY, TAVO_SEL_EDITOR_POPUP,
+                            TAVO_SEL_EDITOR_CHOOSE, TAVO_SEL_EDITOR_TEXT}) {
         r = nullptr;
         EXPECT_EQ(m().routineFor(s, &r), 0) << s;
         EXPECT_NE(r, nullptr) << s;
@@ -114,6 +118,71 @@ TEST_F(TavoModule, ResourceFileIsTheModulePathWithRsr) {
     m().close();
     EXPECT_EQ(path(buffer, sizeof buffer, &opened), length);
     EXPECT_EQ(opened, 0);  // closed with the last close
+}
+
+TEST_F(TavoModule, ResourceFileHoldsEveryEditorPictureAtItsSize) {
+    framework::PictureResourceFile file;
+    ASSERT_TRUE(file.open(std::string(TAVO_MODULE_PATH) + ".rsr"));
+    struct Row {
+        int number, width, height;
+    };
+    const Row rows[] = {
+        {512, 360, 230}, {513, 55, 51 * 16}, {514, 17, 34}, {515, 17, 34}, {516, 17, 34}, {517, 17, 34},
+        {518, 17, 34}, {519, 91, 17}, {520, 31, 17}, {521, 49, 17}, {522, 48, 17}, {523, 55, 51 * 15},
+        {524, 55, 51 * 15}, {525, 29, 33}, {526, 9 * 65, 130}, {527, 9 * 65, 130}, {528, 13, 39},
+        {529, 13, 26}, {531, 77, 146}, {532, 77, 146}, {533, 180, 45},
+    };
+    for (const Row& row : rows) {
+        const auto picture = file.picture(row.number);
+        ASSERT_TRUE(picture) << row.number;
+        EXPECT_EQ(picture->width(), row.width) << row.number;
+        EXPECT_EQ(picture->height(), row.height) << row.number;
+    }
+    EXPECT_FALSE(file.picture(530));
+}
+
+TEST_F(TavoModule, EditorThroughTheRoutines) {
+    ASSERT_EQ(m().open(0x49), 0);
+    auto create = m().routine<TavoError (*)(uint32_t, TavoInstance**)>(TAVO_SEL_CREATE_INSTANCE);
+    auto destroy = m().routine<void (*)(TavoInstance*)>(TAVO_SEL_DESTROY_INSTANCE);
+    auto value = m().routine<int32_t (*)(TavoInstance*, int32_t)>(TAVO_SEL_CONTROL_VALUE);
+    auto open = m().routine<TavoError (*)(TavoInstance*, TavoEditor**, int32_t*, int32_t*)>(TAVO_SEL_EDITOR_OPEN);
+    auto render = m().routine<int32_t (*)(TavoEditor*, uint32_t*, int32_t, int32_t)>(TAVO_SEL_EDITOR_RENDER);
+    auto mouse = m().routine<void (*)(TavoEditor*, int32_t, int32_t, int32_t, int32_t)>(TAVO_SEL_EDITOR_MOUSE);
+    auto popup = m().routine<int32_t (*)(TavoEditor*, char*, int32_t)>(TAVO_SEL_EDITOR_POPUP);
+    auto choose = m().routine<void (*)(TavoEditor*, int32_t)>(TAVO_SEL_EDITOR_CHOOSE);
+    typeCount();
+    TavoInstance* instance = nullptr;
+    ASSERT_EQ(create(code("AAAA"), &instance), 0);
+    TavoEditor* editor = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(open(instance, &editor, &w, &h), 0);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 230);
+    TavoEditor* again = nullptr;
+    EXPECT_EQ(open(instance, &again, nullptr, nullptr), 0);
+    EXPECT_EQ(again, editor) << "one editor per instance";
+    std::vector<uint32_t> pixels(360 * 230);
+    EXPECT_EQ(render(editor, pixels.data(), 359, 230), -1) << "the size must be the editor's";
+    EXPECT_EQ(render(editor, pixels.data(), w, h), 1);
+    EXPECT_EQ(render(editor, pixels.data(), w, h), 0) << "nothing changed";
+    EXPECT_NE(pixels[229 * 360] & 0xFFFFFFu, 0u) << "the background picture came from the resource file";
+    char items[64] = {};
+    EXPECT_EQ(popup(editor, items, sizeof items), -1);
+    mouse(editor, TAVO_MOUSE_DOWN, 110, 30, 0);
+    mouse(editor, TAVO_MOUSE_UP, 110, 30, 0);
+    EXPECT_EQ(popup(editor, items, sizeof items), 13);
+    EXPECT_EQ(std::string(items), "Mic\nLine\nDigi");
+    choose(editor, 2);
+    EXPECT_EQ(popup(editor, items, sizeof items), -1);
+    auto text = m().routine<int32_t (*)(TavoInstance*, int32_t, int32_t, int32_t, char*, int32_t)>(TAVO_SEL_CONTROL_TEXT);
+    char shown[16] = {};
+    text(instance, 2, value(instance, 2), 16, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), "Line");
+    EXPECT_EQ(render(editor, pixels.data(), w, h), 1);
+    destroy(instance);  // closes its editor
+    EXPECT_EQ(render(editor, pixels.data(), w, h), -1);
+    m().close();
 }
 
 TEST_F(TavoModule, WithoutOrvalinkOneChannelsTypesAndInstancesSideBySide) {
