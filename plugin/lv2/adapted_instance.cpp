@@ -88,7 +88,11 @@ bool AdaptedInstance::service() {
         const std::uint32_t port = layout_.controlPort[static_cast<std::size_t>(index)];
         const fw::Control* control = instance_->controls().at(index);
         if (!control) continue;
-        instance_->hostSetControl(index, portToControl(*control, edits_[port].load(std::memory_order_relaxed)));
+        // A value the control holds already (in the port's units) changes
+        // nothing: the gain's finer value from the editor's dial stays.
+        const fw::ControlValue value = portToControl(*control, edits_[port].load(std::memory_order_relaxed));
+        if (controlValueToPort(*control, value) == controlToPort(*control)) continue;
+        instance_->hostSetControl(index, value);
     }
     instance_->hostIdle();
     instance_->hostUpdateMeters();

@@ -8,6 +8,7 @@
 // the instance under its lock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     virtual ~ControlSink() = default;
     // A new value for control `index`, as its port value.
     virtual void setControl(int index, float portValue) = 0;
+    // The user starts or ends working control `index`.
+    virtual void touchControl(int /*index*/, bool /*touching*/) {}
 };
 
 class EditorCanvas {
@@ -54,9 +57,13 @@ public:
     virtual const surface::Surface& picture() const = 0;
     virtual std::vector<CanvasText> texts() const { return {}; }
     virtual void mouse(const MouseEvent& event) = 0;
+    // A key (printable ASCII, 8 backspace, 13 return, 27 escape); false when
+    // nothing took it.
+    virtual bool key(std::uint32_t /*key*/) { return false; }
 };
 
-// The canvas the UI opens for an instance.
+// The canvas the UI opens for an instance: its editor; nullptr when the
+// plug-in has none.
 std::unique_ptr<EditorCanvas> makeEditorCanvas(AdaptedInstance& instance, ControlSink& sink);
 
 }  // namespace quadrel::plugin::lv2

@@ -22,6 +22,7 @@
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/group.h"
 #include "plugin/framework/module.h"
+#include "plugin/framework/resource_file.h"
 #include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
 
@@ -51,19 +52,9 @@ private:
     LV2_URID errorType_ = 0;
 };
 
-class NoResources final : public fw::ResourceFile {
-public:
-    bool open(const std::string& path) override {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f) std::fclose(f);
-        return f != nullptr;
-    }
-    void close() override {}
-};
-
 struct ModuleState {
     LogHost host;
-    NoResources resources;
+    fw::PictureResourceFile resources;  // tavo.so.rsr: the editor's pictures
     fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
     bool typesRegistered = false;
     std::mutex mutex;  // instantiate and cleanup, from any host thread

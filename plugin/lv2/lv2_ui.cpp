@@ -3,13 +3,15 @@
 // instance-access feature) in a child window of the host's, repaints when
 // the canvas changes, feeds it the mouse, and hands the user's changes to
 // the host as control port writes. When an output port shows that the
-// instance's value of a control moved (the unit changed it), the UI writes
+// instance's value of a control moved (the unit or the editor changed it),
+// the UI writes
 // that value to the control's input port, so the host's own control follows
-// the unit while the UI is open.
+// while the UI is open.
 //
 // Threads: the host calls everything here on its user-interface thread.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdint>
 #include <cstring>
@@ -35,9 +37,10 @@ const void* feature(const LV2_Feature* const* features, const char* uri) {
 
 class Window final : public ControlSink {
 public:
-    Window(AdaptedInstance& instance, LV2UI_Write_Function write, LV2UI_Controller controller)
-        : instance_(instance), write_(write), controller_(controller), canvas_(makeEditorCanvas(instance, *this)),
-          lastShown_(instance.layout().count(), -1e9f) {}
+    Window(AdaptedInstance& instance, LV2UI_Write_Function write, LV2UI_Controller controller,
+           const LV2UI_Touch* touch)
+        : instance_(instance), write_(write), controller_(controller), touch_(touch),
+          canvas_(makeEditorCanvas(instance, *this)), lastShown_(instance.layout().count(), -1e9f) {}
 
     ~Window() override {
         if (image_) {
@@ -52,6 +55,7 @@ public:
     }
 
     bool open(::Window parent) {
+        if (!canvas_) return false;
         display_ = XOpenDisplay(nullptr);
         if (!display_) return false;
         const int screen = DefaultScreen(display_);
@@ -60,7 +64,8 @@ public:
                                       static_cast<unsigned>(canvas_->height()), 0, BlackPixel(display_, screen),
                                       BlackPixel(display_, screen));
         XSelectInput(display_, window_,
-                     ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask);
+                     ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask |
+                         StructureNotifyMask);
         gc_ = XCreateGC(display_, window_, 0, nullptr);
         pixels_.resize(static_cast<std::size_t>(canvas_->width()) * static_cast<std::size_t>(canvas_->height()));
         image_ = XCreateImage(display_, DefaultVisual(display_, screen),
@@ -81,6 +86,12 @@ public:
         const auto& ports = instance_.layout().controlPort;
         if (index < 1 || index >= static_cast<int>(ports.size())) return;
         write_(controller_, ports[static_cast<std::size_t>(index)], sizeof(float), 0, &portValue);
+    }
+
+    void touchControl(int index, bool touching) override {
+        const auto& ports = instance_.layout().controlPort;
+        if (!touch_ || index < 1 || index >= static_cast<int>(ports.size())) return;
+        touch_->touch(touch_->handle, ports[static_cast<std::size_t>(index)], touching);
     }
 
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
@@ -105,6 +116,8 @@ public:
             case Expose: repaint = true; break;
             case ButtonPress:
             case ButtonRelease:
+                // Keys come here once the editor was clicked (its text field).
+                if (e.type == ButtonPress) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
                 if (e.xbutton.button == Button1)
                     canvas_->mouse({e.type == ButtonPress ? MouseEvent::Kind::Press : MouseEvent::Kind::Release,
                                     e.xbutton.x, e.xbutton.y, (e.xbutton.state & ControlMask) != 0,
@@ -114,6 +127,18 @@ public:
                 canvas_->mouse({MouseEvent::Kind::Drag, e.xmotion.x, e.xmotion.y,
                                 (e.xmotion.state & ControlMask) != 0, (e.xmotion.state & Mod1Mask) != 0});
                 break;
+            case KeyPress: {
+                char text[8] = {};
+                KeySym sym = 0;
+                const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+                const std::uint32_t key = sym == XK_BackSpace ? 8u
+                                          : sym == XK_Return || sym == XK_KP_Enter ? 13u
+                                          : sym == XK_Escape ? 27u
+                                          : n == 1 && text[0] >= 32 && text[0] < 127 ? static_cast<std::uint32_t>(text[0])
+                                                                                      : 0u;
+                if (key) canvas_->key(key);
+                break;
+            }
             default: break;
             }
         }
@@ -140,6 +165,7 @@ private:
     AdaptedInstance& instance_;
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
+    const LV2UI_Touch* touch_;
     std::unique_ptr<EditorCanvas> canvas_;
     std::vector<float> lastShown_;
     Display* display_ = nullptr;
@@ -154,7 +180,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     auto* plugin = static_cast<Lv2Instance*>(const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI)));
     if (!plugin || !plugin->adapted || !typeOfPluginUri(pluginUri)) return nullptr;
     const auto parent = reinterpret_cast<std::uintptr_t>(feature(features, LV2_UI__parent));
-    auto window = std::make_unique<Window>(*plugin->adapted, write, controller);
+    const auto* touch = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+    auto window = std::make_unique<Window>(*plugin->adapted, write, controller, touch);
     if (!window->open(static_cast<::Window>(parent))) return nullptr;
     if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)))
         resize->ui_resize(resize->handle, window->width(), window->height());

@@ -121,10 +121,10 @@ fw::ControlValue portToControl(const fw::Control& control, float portValue) {
     return list.valueOf(static_cast<int>(position));
 }
 
-float controlToPort(const fw::Control& control) {
+float controlValueToPort(const fw::Control& control, fw::ControlValue value) {
     if (const auto* cont = dynamic_cast<const fw::ContinuousControl*>(&control))
-        return static_cast<float>(cont->units());
-    return static_cast<float>(dynamic_cast<const fw::DiscreteControl&>(control).index());
+        return static_cast<float>(cont->unitsOf(value));
+    return static_cast<float>(dynamic_cast<const fw::DiscreteControl&>(control).indexOf(value));
 }
 
 }  // namespace quadrel::plugin::lv2

@@ -77,7 +77,9 @@ PortLayout makePortLayout(const fw::ControlTable& table, const std::vector<Contr
 // A port value as the control keeps it: list positions rounded and limited
 // to the list, units limited to the control's present range.
 fw::ControlValue portToControl(const fw::Control& control, float portValue);
+// A value of the control as a port value.
+float controlValueToPort(const fw::Control& control, fw::ControlValue value);
 // The control's value as a port value.
-float controlToPort(const fw::Control& control);
+inline float controlToPort(const fw::Control& control) { return controlValueToPort(control, control.value()); }
 
 }  // namespace quadrel::plugin::lv2

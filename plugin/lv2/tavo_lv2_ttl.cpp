@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     ttl << kPrefixes;
     ttl << "<" << lv2::kUiUri << ">\n\ta ui:X11UI ;\n"
         << "\tlv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access>, ui:idleInterface ;\n"
-        << "\tlv2:optionalFeature ui:parent, ui:resize ;\n"
+        << "\tlv2:optionalFeature ui:parent, ui:resize, ui:touch ;\n"
         << "\tlv2:extensionData ui:idleInterface .\n\n";
     ttl << "<" << lv2::kControlsStateUri << ">\n\ta rdf:Property ;\n\trdfs:label "
         << quoted("Complete Controls State") << " ;\n\trdfs:range atom:Chunk .\n\n";

@@ -1,5 +1,7 @@
-// The LV2 UI's canvas without a window: it redraws only when the instance
-// changed, and a click turns into a port value for the host.
+// The LV2 UI's canvas without a window, on the plug-in's real editor: it
+// redraws only when the editor changed, waits while the instance is busy on
+// another thread, and a click on the editor changes the instance, whose new
+// value the output ports then show (for the UI to write to the host).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "bridge/pipe_protocol.h"
 #include "plugin/lv2/editor_canvas.h"
 #include "plugin/lv2/tavo_lv2.h"
+#include "plugin/tavo_editor_layout.h"
 #include "tests/plugin/tavo_fixture.h"
 
 namespace quadrel::plugin::testing {
@@ -16,61 +19,83 @@ namespace {
 
 namespace lv2 = plugin::lv2;
 
-struct Sink final : lv2::ControlSink {
-    void setControl(int index, float value) override { set.emplace_back(index, value); }
-    std::vector<std::pair<int, float>> set;
+// A group with the editor's view classes (no pictures: their areas stay
+// blank) on the fake channel.
+class EditorGroup final : public fw::Group, public ChannelPorts {
+public:
+    EditorGroup(fw::HostServices& host, FakeChannel& channel) : Group(host), channel_(channel) {
+        hostRegisterViewClasses();
+    }
+    std::unique_ptr<ChannelPort> claimChannel(int) override { return std::make_unique<FakePort>(channel_); }
+
+protected:
+    void registerViewClasses(fw::ViewFactory& factory) override { registerTavoViewClasses(factory); }
+    void registerTypes(fw::TypeRegistry&) override {}
+
+private:
+    FakeChannel& channel_;
 };
 
-struct Canvas : TavoFixture {
+struct Sink final : lv2::ControlSink {
+    void setControl(int index, float value) override { set.emplace_back(index, value); }
+    void touchControl(int index, bool on) override { touched.emplace_back(index, on); }
+    std::vector<std::pair<int, float>> set;
+    std::vector<std::pair<int, bool>> touched;
+};
+
+struct Canvas {
     Canvas() {
+        auto process = std::make_unique<CTavoProcessRealtime>(type, group, &clock);
+        process->hostInitialise();
         adapted = std::make_unique<lv2::AdaptedInstance>(std::move(process), lv2::tavoPortLayout(),
                                                          lv2::tavoIndicators);
+        (void)adapted->restoreChunk({});  // the host's first restore: the instance sends from now on
         canvas = lv2::makeEditorCanvas(*adapted, sink);
     }
-    // A point on the row of control `index`.
-    static int rowY(int index) { return 14 + (index - 1) * 17 + 8; }
-    void click(int x, int y) { canvas->mouse({lv2::MouseEvent::Kind::Press, x, y, false, false}); }
+    void click(int x, int y) {
+        canvas->mouse({lv2::MouseEvent::Kind::Press, x, y, false, false});
+        canvas->mouse({lv2::MouseEvent::Kind::Release, x, y, false, false});
+    }
+    float shown(int control) { return adapted->published(adapted->layout().shownPort[static_cast<std::size_t>(control)]); }
 
+    NoHost host;
+    FakeChannel channel;
+    EditorGroup group{host, channel};
+    FakeClock clock;
+    fw::PluginType type = tavoType(fw::fourCharCode("BAAB"));
     Sink sink;
     std::unique_ptr<lv2::AdaptedInstance> adapted;
     std::unique_ptr<lv2::EditorCanvas> canvas;
 };
 
-TEST(Lv2Canvas, RedrawsOnlyWhenTheInstanceChanged) {
+TEST(Lv2Canvas, RedrawsWhenTheEditorChangedAndWaitsWhileTheInstanceIsBusy) {
     Canvas c;
-    ASSERT_EQ(c.canvas->picture().width(), c.canvas->width());
+    ASSERT_TRUE(c.canvas);
+    EXPECT_EQ(c.canvas->width(), kEditorWidth);
+    EXPECT_EQ(c.canvas->height(), kEditorHeight);
     EXPECT_TRUE(c.canvas->refresh());
-    const surface::Surface before = c.canvas->picture();
     EXPECT_FALSE(c.canvas->refresh());
 
     c.channel.receive(bridge::param::kHarmonics, 9);
     c.adapted->service();
+    {
+        auto busy = c.adapted->lock();
+        EXPECT_FALSE(c.canvas->refresh());
+    }
     EXPECT_TRUE(c.canvas->refresh());
-    EXPECT_FALSE(c.canvas->picture() == before);
-    bool shown = false;
-    for (const lv2::CanvasText& t : c.canvas->texts()) shown = shown || t.text == "9";
-    EXPECT_TRUE(shown);
-
-    // While the instance is busy elsewhere the picture waits.
-    c.channel.receive(bridge::param::kHarmonics, 4);
-    c.adapted->service();
-    auto busy = c.adapted->lock();
     EXPECT_FALSE(c.canvas->refresh());
-    busy.unlock();
-    EXPECT_TRUE(c.canvas->refresh());
 }
 
-TEST(Lv2Canvas, AClickBecomesAPortValue) {
+TEST(Lv2Canvas, AClickOnTheEditorReachesTheInstanceAndItsOutputPorts) {
     Canvas c;
     c.canvas->refresh();
-    c.click(200, Canvas::rowY(tavo::kPhantom));     // a switch toggles
-    c.click(200, Canvas::rowY(tavo::kLink));        // "--" steps round to F1
-    c.click(228 + 89, Canvas::rowY(tavo::kGain));   // the bar's end: the range's top
-    c.click(228, Canvas::rowY(tavo::kGain));        // its start: +14 dB, as it is: nothing
-    c.click(228 + 45, Canvas::rowY(tavo::kGain));   // the middle: +47 dB
-    c.click(5, 2);                                   // above the rows: nothing
-    EXPECT_EQ(c.sink.set, (std::vector<std::pair<int, float>>{
-                              {tavo::kPhantom, 1.0f}, {tavo::kLink, 0.0f}, {tavo::kGain, 80.0f}, {tavo::kGain, 47.0f}}));
+    ASSERT_EQ(c.shown(tavo::kPhantom), 0);
+    c.click(96 + 8, 71 + 8);  // the +48V button
+    c.adapted->service();
+    EXPECT_EQ(c.shown(tavo::kPhantom), 1);
+    EXPECT_EQ(c.channel.sentOf(bridge::param::kPhantom),
+              (std::vector<Sent>{{bridge::param::kPhantom, bridge::kPhantomOnWire}}));
+    EXPECT_TRUE(c.canvas->refresh());
 }
 
 }  // namespace
