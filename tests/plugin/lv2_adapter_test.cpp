@@ -168,6 +168,22 @@ TEST(Lv2Adapter, AGainIsReadInTheRangeOfTheInputThatComesWithIt) {
     EXPECT_EQ(a.channel.sentOf(param::kGain).back(), (Sent{param::kGain, 32 + 64}));
 }
 
+// The editor's dial leaves the gain between whole decibels; the UI writes
+// the whole decibels back to the host's port, which must not pull the dial.
+TEST(Lv2Adapter, APortEditTheControlHoldsAlreadyChangesNothing) {
+    Adapted a;
+    a.cycle();
+    const fw::ControlValue fine = a.raw->tavoControls().gain->valueOfUnits(40) + 1000;
+    {
+        auto lock = a.adapted->lock();
+        a.raw->hostSetControl(tavo::kGain, fine);
+    }
+    a.port(tavo::kGain) = 40;
+    a.cycle();
+    EXPECT_EQ(a.raw->controls().at(tavo::kGain)->value(), fine);
+    EXPECT_EQ(a.shown(tavo::kGain), 40);
+}
+
 TEST(Lv2Adapter, TheUnitsStateReachesTheOutputPorts) {
     Adapted a;
     a.cycle();
