@@ -24,6 +24,7 @@
 #include <string>
 
 #include "plugin/lv2/tavo_lv2.h"
+#include "plugin/tavo_controls.h"
 #include "tests/surface/qt/window_sim_fixture.h"
 #include "units/parameter_image.h"
 #include "units/unit_controller.h"
@@ -33,6 +34,7 @@ namespace {
 
 namespace cw = units::channel_word;
 namespace lv2 = plugin::lv2;
+namespace tavo = plugin::tavo;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -203,14 +205,24 @@ protected:
         return out;
     }
     std::string session() const { return folder.path() + "/session"; }
+    // Ardour numbers a plugin's control ports from 0 in port order: the
+    // input port of a control, or its output port showing its value.
+    static std::string param(int control, bool shown) {
+        const lv2::PortLayout layout = lv2::tavoPortLayout();
+        const std::uint32_t port = (shown ? layout.shownPort : layout.controlPort)[static_cast<std::size_t>(control)];
+        int n = 0;
+        for (std::uint32_t p = 0; p < port; ++p)
+            if (layout.ports[p].role != lv2::PortRole::AudioIn && layout.ports[p].role != lv2::PortRole::AudioOut) ++n;
+        return std::to_string(n);
+    }
 };
 
 TEST_F(Ardour, ASessionSetsTheUnitAndReopensWithTheUnitsPresentSettings) {
     need({"ardour7-lua"});
     ASSERT_NO_FATAL_FAILURE(startOrvalink());
-    // Unit 2 channel 1. Ardour numbers a plugin's control ports from 0:
-    // gain is the 7th input, its shown value the 7th output after the 12
-    // inputs, harmonics the next of each.
+    // Unit 2 channel 1.
+    const std::string gain = param(tavo::kGain, false), harm = param(tavo::kHarmonics, false);
+    const std::string gainNow = param(tavo::kGain, true), harmNow = param(tavo::kHarmonics, true);
     const std::string made = runLua("create.lua",
         "local s = create_session('" + session() + "', 'tavo', 48000)\n"
         "assert(s, 'no session')\n"
@@ -220,10 +232,10 @@ TEST_F(Ardour, ASessionSetsTheUnitAndReopensWithTheUnitsPresentSettings) {
         "assert(not p:isnil(), 'no plugin')\n"
         "assert(t:add_processor_by_index(p, 0, nil, true) == 0, 'not added')\n"
         "ARDOUR.LuaAPI.usleep(500000)\n"
-        "ARDOUR.LuaAPI.set_processor_param(p, 6, 45)\n"
-        "ARDOUR.LuaAPI.set_processor_param(p, 7, 5)\n"
+        "ARDOUR.LuaAPI.set_processor_param(p, " + gain + ", 45)\n"
+        "ARDOUR.LuaAPI.set_processor_param(p, " + harm + ", 5)\n"
         "ARDOUR.LuaAPI.usleep(1000000)\n"
-        "print(string.format('made gain_now=%d', ARDOUR.LuaAPI.get_processor_param(p, 18, true)))\n"
+        "print(string.format('made gain_now=%d', ARDOUR.LuaAPI.get_processor_param(p, " + gainNow + ", true)))\n"
         "s:save_state('', false, false, false, false, false)\n"
         "close_session()\n");
     EXPECT_TRUE(has(made, "made gain_now=45")) << made;
@@ -244,8 +256,8 @@ TEST_F(Ardour, ASessionSetsTheUnitAndReopensWithTheUnitsPresentSettings) {
         "local p = s:route_by_name('Vocal'):nth_plugin(0)\n"
         "assert(not p:isnil(), 'no plugin')\n"
         "ARDOUR.LuaAPI.usleep(1500000)\n"
-        "print(string.format('reopened gain_now=%d harm_now=%d', ARDOUR.LuaAPI.get_processor_param(p, 18, true), "
-        "ARDOUR.LuaAPI.get_processor_param(p, 19, true)))\n"
+        "print(string.format('reopened gain_now=%d harm_now=%d', ARDOUR.LuaAPI.get_processor_param(p, " + gainNow +
+        ", true), ARDOUR.LuaAPI.get_processor_param(p, " + harmNow + ", true)))\n"
         "close_session()\n");
     EXPECT_TRUE(has(reopened, "reopened gain_now=" + std::to_string(panelGain) + " harm_now=2")) << reopened;
     QTest::qWait(500);
