@@ -95,8 +95,14 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
 
     ModuleState& s = moduleState();
     std::lock_guard guard(s.mutex);
+    // The host's log takes the plug-in's messages while this instance is
+    // made (a refusal); the log may go with the instance, so not after.
     const auto* log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
     if (log && map) s.host.useLog(log, map->map(map->handle, LV2_LOG__Error));
+    struct LogScope {
+        LogHost& host;
+        ~LogScope() { host.useLog(nullptr, 0); }
+    } logScope{s.host};
     if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
         s.module.close();
         return nullptr;
