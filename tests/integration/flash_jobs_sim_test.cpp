@@ -7,6 +7,7 @@
 #include "link/commands.h"
 #include "maintenance/emulation_file_writer.h"
 #include "maintenance/emulation_jobs.h"
+#include "maintenance/firmware_image.h"
 #include "maintenance/firmware_update.h"
 #include "tests/integration/sim_fixture.h"
 #include "tests/maintenance/flash_world.h"
@@ -44,6 +45,15 @@ protected:
         std::vector<std::string> out;
         for (const auto& m : catalogue(unit)) out.push_back(m.name);
         return out;
+    }
+    // The version the unit reports after a power cycle; nullopt in recovery.
+    std::optional<std::uint32_t> versionAfterPowerCycle(int unit) {
+        control("power-cycle " + std::to_string(unit + 1));
+        link::UnitLink l;
+        EXPECT_EQ(l.open(transport, testUnit(unit)), link::Status::Ok);
+        link::FirmwareVersion v;
+        if (link::readFirmwareVersion(l, v) != link::Status::Ok) return std::nullopt;
+        return v.number();
     }
     std::vector<std::uint8_t> flash(int unit, std::uint32_t address, std::size_t length) {
         std::vector<std::uint8_t> out(length);
@@ -126,17 +136,21 @@ TEST_F(FlashJobsSim, LoadAndRemoveShowInTheCatalogueAfterAPowerCycle) {
     EXPECT_TRUE(host.paired());
 }
 
-TEST_F(FlashJobsSim, FirmwareUpdateOfThreeUnits) {
+TEST_F(FlashJobsSim, FirmwareUpdateOfThreeUnitsRunsTheNewVersionAfterAPowerCycle) {
     startUnits(3);
+    for (int u = 1; u <= 3; ++u) control("version " + std::to_string(u) + " 1.0.9");
     RecordingHost host;
     FirmwareSetup setup{transport, platform::MicroClock::process(), shell, host};
-    const auto image = testImage(155272);
+    const auto image = firmwareImage();
     auto job = std::make_unique<FirmwareUpdate>(
         setup, std::vector<link::Ipv4Address>{testUnit(0), testUnit(1), testUnit(2)}, image, true);
     job->waitUntilEnded({});
     EXPECT_EQ(job->view().unitText, "Programmed 3 units OK");
     EXPECT_EQ(shell.captions(), std::vector<std::string>{"Firmware Update OK"});
-    for (int u = 0; u < 3; ++u) EXPECT_EQ(flash(u, 0, image.size()), image) << u;
+    for (int u = 0; u < 3; ++u) {
+        EXPECT_TRUE(std::ranges::equal(flash(u, 0, image.size()), image)) << u;
+        EXPECT_EQ(versionAfterPowerCycle(u), kFirmwareVersion.number()) << u;
+    }
     job.reset();
     EXPECT_TRUE(host.paired());
 }
@@ -145,7 +159,7 @@ TEST_F(FlashJobsSim, AUnitRefusingItsWritesFailsAloneAndASecondAttemptSucceeds) 
     startUnits(3);
     RecordingHost host;
     FirmwareSetup setup{transport, platform::MicroClock::process(), shell, host};
-    const auto image = testImage(4096);
+    const auto image = firmwareImage();
     const std::vector<link::Ipv4Address> units = {testUnit(0), testUnit(1), testUnit(2)};
     control("fault 2 status writeflash 8");
     auto first = std::make_unique<FirmwareUpdate>(setup, units, image, true);
@@ -156,11 +170,13 @@ TEST_F(FlashJobsSim, AUnitRefusingItsWritesFailsAloneAndASecondAttemptSucceeds) 
     EXPECT_EQ(shell.captions(), std::vector<std::string>{"Firmware Update Failed"});
     first.reset();
 
+    // Erased but not written: the unit comes up in its recovery loader.
     control("fault 2 clear");
+    EXPECT_EQ(versionAfterPowerCycle(1), std::nullopt);
     auto second = std::make_unique<FirmwareUpdate>(setup, units, image, true);
     second->waitUntilEnded({});
     EXPECT_EQ(second->view().unitText, "Programmed 3 units OK");
-    for (int u = 0; u < 3; ++u) EXPECT_EQ(flash(u, 0, image.size()), image) << u;
+    for (int u = 0; u < 3; ++u) EXPECT_EQ(versionAfterPowerCycle(u), kFirmwareVersion.number()) << u;
     second.reset();
     EXPECT_TRUE(host.paired());
 }
