@@ -1,0 +1,333 @@
+#include "maintenance/emulation_jobs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "maintenance/emulation_file_dialogs.h"
+#include "maintenance/emulation_transfer.h"
+#include "maintenance/job_texts.h"
+
+namespace quadrel::maintenance {
+
+namespace {
+
+units::MessageBox box(const std::string& text, const char* caption, units::Owner owner,
+                      units::Buttons buttons = units::Buttons::Ok,
+                      units::Icon icon = units::Icon::None) {
+    units::MessageBox b;
+    b.text = text;
+    b.caption = caption;
+    b.owner = owner;
+    b.buttons = buttons;
+    b.icon = icon;
+    return b;
+}
+
+units::MessageBox errorsBox(units::Owner owner) {
+    return box(texts::kErrorsDetected, texts::kEmulationFailedCaption, owner, units::Buttons::Ok,
+               units::Icon::Error);
+}
+
+FlashTarget targetOf(const EmulationJobSetup& setup, const EmulationUnit& unit) {
+    return FlashTarget{setup.transport, setup.clock, unit.address};
+}
+
+// The stop check of a job that runs on the UI thread: nothing can have
+// been requested there, but the check is the same.
+StopCheck uiStopCheck(const EmulationJobSetup& setup, const JobRequests& requests,
+                      const char* caption) {
+    return [&setup, &requests, caption] {
+        return shouldStop(requests, [&](const units::MessageBox& b) { return setup.shell.ask(b); },
+                          caption);
+    };
+}
+
+// The analysis question of backup all and load single; true on OK.
+bool confirmAnalysis(const EmulationJobSetup& setup, const char* text, units::Owner owner) {
+    return setup.shell.ask(box(text, texts::kFindEmulationsCaption, owner,
+                               units::Buttons::OkCancel, units::Icon::Information)) ==
+           units::Answer::Ok;
+}
+
+// Steps shared by remove single and load single's same-name removal, with
+// the directory already read into `dir`.
+JobOutcome removeFromDirectory(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                               DirectoryImage& dir, const std::string& name, units::Owner owner) {
+    const auto list = unitList(unit.catalogue);
+    const auto removal = markRemoved(dir, list, name);
+    if (!removal) {
+        setup.shell.ask(box(fillText(texts::kNotFound, {std::string_view(name)}),
+                            texts::kDeleteFailedCaption, owner, units::Buttons::Ok,
+                            units::Icon::Warning));
+        return JobOutcome::NotFound;
+    }
+    JobRequests none;
+    const TransferResult r =
+        writeRemoval(targetOf(setup, unit), uiStopCheck(setup, none, texts::kReadDirectoryCaption),
+                     dir, removal->byteOffsets);
+    if (r.errors > 0) {
+        setup.shell.ask(errorsBox(owner));
+        return JobOutcome::Failed;
+    }
+    setup.shell.ask(box(texts::kDeleted, texts::kDeleteOkCaption, owner, units::Buttons::Ok,
+                        units::Icon::Information));
+    return JobOutcome::Done;
+}
+
+}  // namespace
+
+std::optional<DirectoryImage> readUnitDirectory(const EmulationJobSetup& setup,
+                                                const EmulationUnit& unit, units::Owner owner) {
+    JobRequests none;
+    DirectoryImage dir;
+    const TransferResult r = readDirectory(
+        targetOf(setup, unit), uiStopCheck(setup, none, texts::kReadDirectoryCaption), dir);
+    if (r.stopped) return std::nullopt;
+    if (r.errors > 0) {
+        // A read that failed says so: the job that wanted it does not start.
+        setup.shell.ask(errorsBox(owner));
+        return std::nullopt;
+    }
+    return dir;
+}
+
+JobOutcome removeSingleEmulation(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                                 const std::string& modelName) {
+    UnitsSuspended suspended(setup.host);
+    auto dir = readUnitDirectory(setup, unit, setup.owner);
+    if (!dir) return JobOutcome::Failed;
+    return removeFromDirectory(setup, unit, *dir, modelName, setup.owner);
+}
+
+JobOutcome backupAllEmulations(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                               const BackupSaver& save, JobProgress* progress) {
+    if (setup.shell.ask(box(texts::kBackupQuestion, texts::kBackupCaption, setup.owner,
+                            units::Buttons::OkCancel, units::Icon::Question)) != units::Answer::Ok)
+        return JobOutcome::Cancelled;
+    UnitsSuspended suspended(setup.host);
+    auto dir = readUnitDirectory(setup, unit, setup.owner);
+    if (!dir) return JobOutcome::Failed;
+    const auto last = lastSlotInUse(*dir);
+    if (!last) {
+        setup.shell.ask(box(texts::kNothingToBackUp, texts::kBackupCaption, setup.owner,
+                            units::Buttons::Ok, units::Icon::Information));
+        return JobOutcome::Empty;
+    }
+    if (!confirmAnalysis(setup, texts::kAnalysisBackup, setup.owner)) return JobOutcome::Cancelled;
+
+    JobProgress own(JobKind::Emulation);
+    JobProgress& shown = progress ? *progress : own;
+    shown.update([&](JobCounters& c) {
+        c.units = 1;
+        c.unitRow = unit.row;
+        c.started = true;
+    });
+    std::vector<std::uint8_t> blocks;
+    setup.shell.showWaitWindow("");
+    JobRequests none;
+    const std::size_t slots = std::min(*last + 2, kDataSlots);
+    const TransferResult r =
+        readSlots(targetOf(setup, unit), uiStopCheck(setup, none, texts::kReadDirectoryCaption),
+                  slots, blocks, shown);
+    setup.shell.hideWaitWindow();
+    shown.update([&](JobCounters& c) {
+        c.errors = r.errors;
+        c.finished = true;
+        c.overallBase = 100;
+        c.programmed = r.errors == 0 ? 1 : 0;
+        c.failedUnits = r.errors == 0 ? 0 : 1;
+    });
+    if (r.errors > 0) {
+        // Half a backup would later restore as a damaged unit: nothing is saved.
+        setup.shell.ask(box(texts::kBackupNotSaved, texts::kEmulationFailedCaption, setup.owner,
+                            units::Buttons::Ok, units::Icon::Error));
+        return JobOutcome::Failed;
+    }
+    setup.shell.ask(box(texts::kUploaded, texts::kUploadOkCaption, setup.owner, units::Buttons::Ok,
+                        units::Icon::Information));
+    suspended.resumeNow();
+    return save && save(blocks) ? JobOutcome::Done : JobOutcome::Cancelled;
+}
+
+// ---- the Update Emulations dialog's job ---------------------------------------
+
+EmulationUpdate::EmulationUpdate(const EmulationJobSetup& setup, EmulationUnit unit, Mode mode)
+    : setup_(setup), unit_(std::move(unit)), mode_(mode) {
+    suspended_ = std::make_unique<UnitsSuspended>(setup_.host);
+    progress_.update([&](JobCounters& c) {
+        c.units = 1;
+        c.unitRow = unit_.row;
+    });
+}
+
+std::unique_ptr<EmulationUpdate> EmulationUpdate::restoreAll(const EmulationJobSetup& setup,
+                                                             EmulationUnit unit) {
+    return std::unique_ptr<EmulationUpdate>(
+        new EmulationUpdate(setup, std::move(unit), Mode::RestoreAll));
+}
+
+std::unique_ptr<EmulationUpdate> EmulationUpdate::loadSingle(const EmulationJobSetup& setup,
+                                                             EmulationUnit unit) {
+    std::optional<std::size_t> slot;
+    {
+        UnitsSuspended suspended(setup.host);
+        auto dir = readUnitDirectory(setup, unit, setup.owner);
+        if (!dir) return nullptr;
+        slot = findFreeSlot(*dir);
+        if (!slot) {
+            setup.shell.ask(box(texts::kMemoryFull, texts::kUpdateFirmwareCaption, setup.owner,
+                                units::Buttons::Ok, units::Icon::Error));
+            return nullptr;
+        }
+        if (!confirmAnalysis(setup, texts::kAnalysisLoad, setup.owner)) return nullptr;
+    }
+    auto job = std::unique_ptr<EmulationUpdate>(
+        new EmulationUpdate(setup, std::move(unit), Mode::LoadSingle));
+    job->freeSlot_ = slot;
+    return job;
+}
+
+EmulationUpdate::~EmulationUpdate() {
+    requests_.stop.store(true);
+    questions_.abandon(units::Answer::Yes);
+    thread_.join();
+    suspended_.reset();
+}
+
+bool EmulationUpdate::selectFile() {
+    const EmulationFileKind kind =
+        mode_ == Mode::RestoreAll ? EmulationFileKind::Backup : EmulationFileKind::Single;
+    EmulationReadResult r = chooseEmulationFile(setup_.shell, kind, units::Owner::None);
+    if (r.error == EmulationReadError::Cancelled) return progress_.counters().fileLoaded;
+    return useFile(std::move(r));
+}
+
+bool EmulationUpdate::useFile(EmulationReadResult file) {
+    if (running()) return false;
+    const bool usable = file.loaded() && file.content.blockCount > 0;
+    if (file.loaded() && !usable)
+        setup_.shell.ask(box(texts::kNoBlocksInFile, kEmulationErrorCaption, units::Owner::None,
+                             units::Buttons::Ok, units::Icon::Error));
+    if (usable)
+        file_ = std::move(file.content);
+    else
+        file_.reset();
+    progress_.update([&](JobCounters& c) { c.fileLoaded = usable; });
+    return usable;
+}
+
+bool EmulationUpdate::start() {
+    const JobCounters now = progress_.counters();
+    if (!file_ || now.started || running()) return false;
+    auto dir = readUnitDirectory(setup_, unit_, units::Owner::None);
+    if (!dir) return false;
+    const std::size_t blocks = file_->blockCount;
+    if (mode_ == Mode::RestoreAll) {
+        if (blocks > kDataSlots) {
+            setup_.shell.ask(box(texts::kMemoryFull, texts::kEmulationFailedCaption,
+                                 units::Owner::None, units::Buttons::Ok, units::Icon::Error));
+            return false;
+        }
+        directory_ = buildDirectory(placedList(file_->list, 0));
+    } else {
+        const std::string& name = file_->emulationName;
+        const auto list = unitList(unit_.catalogue);
+        const bool present = std::any_of(list.begin(), list.end(),
+                                         [&](const EmulationListEntry& e) { return e.name == name; });
+        if (present) {
+            if (removeFromDirectory(setup_, unit_, *dir, name, units::Owner::None) !=
+                JobOutcome::Done)
+                return false;
+            progress_.update([&](JobCounters& c) { c.unitPercent = 0; });
+        }
+        freeSlot_ = findFreeSlot(*dir);
+        if (!freeSlot_ || *freeSlot_ + blocks > kDataSlots) {
+            setup_.shell.ask(box(texts::kMemoryFull, texts::kUpdateFirmwareCaption,
+                                 units::Owner::None, units::Buttons::Ok, units::Icon::Error));
+            return false;
+        }
+        // Only the new blocks are marked: the stored directory keeps the rest,
+        // since a write can only clear bits.
+        directory_ = buildDirectory(placedList(file_->list, *freeSlot_));
+    }
+    progress_.update([&](JobCounters& c) {
+        c.errors = 0;
+        c.programmed = 0;
+        c.failedUnits = 0;
+        c.unitPercent = 0;
+        c.overallBase = 0;
+        c.started = true;
+        c.finished = false;
+    });
+    if (!thread_.start([this] { run(); })) {
+        progress_.update([&](JobCounters& c) { c.started = false; });
+        setup_.shell.ask(box(texts::kThreadProblem, texts::kThreadProblemCaption,
+                             units::Owner::None, units::Buttons::Ok, units::Icon::Error));
+        return false;
+    }
+    return true;
+}
+
+void EmulationUpdate::run() {
+    const FlashTarget target = targetOf(setup_, unit_);
+    const StopCheck stop = [this] {
+        return shouldStop(requests_,
+                          [this](const units::MessageBox& b) { return questions_.ask(b); },
+                          texts::kUpdateFirmwareCaption);
+    };
+    TransferResult r;
+    if (mode_ == Mode::RestoreAll)
+        r = maintenance::restoreAll(target, stop, file_->payload, directory_, progress_);
+    else
+        r = maintenance::loadSingle(target, stop, file_->payload, *freeSlot_, directory_, progress_);
+    finishJob(r.errors, r.stopped);
+}
+
+units::MessageBox EmulationUpdate::closingMessage(int errors) const {
+    if (errors > 0) return errorsBox(units::Owner::None);
+    return box(mode_ == Mode::RestoreAll ? texts::kRestoreComplete : texts::kLoadComplete,
+               texts::kEmulationOkCaption, units::Owner::None, units::Buttons::Ok,
+               units::Icon::Information);
+}
+
+void EmulationUpdate::finishJob(int errors, bool stopped) {
+    progress_.update([&](JobCounters& c) {
+        c.errors = errors;
+        c.unitPercent = 0;
+        c.overallBase = 100;
+        c.programmed = errors == 0 && !stopped ? 1 : 0;
+        c.failedUnits = errors == 0 ? 0 : 1;
+        c.finished = true;
+    });
+    if (stopped) return;
+    std::lock_guard g(resultMutex_);
+    result_ = closingMessage(errors);
+}
+
+void EmulationUpdate::requestCancel() { requests_.cancel.store(true); }
+
+bool EmulationUpdate::poll() {
+    bool shown = questions_.answerPending(setup_.shell);
+    std::optional<units::MessageBox> result;
+    if (!running()) {
+        std::lock_guard g(resultMutex_);
+        result.swap(result_);
+    }
+    if (result) {
+        setup_.shell.ask(*result);
+        shown = true;
+    }
+    return shown;
+}
+
+void EmulationUpdate::waitUntilEnded(const std::function<void()>& pumpEvents) {
+    while (running()) {
+        if (pumpEvents) pumpEvents();
+        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_.join();
+    poll();
+}
+
+}  // namespace quadrel::maintenance

@@ -1,0 +1,155 @@
+#include "maintenance/firmware_update.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "maintenance/job_texts.h"
+#include "units/active_units.h"
+
+namespace quadrel::maintenance {
+
+namespace {
+units::MessageBox message(const char* text, const char* caption, units::Icon icon) {
+    units::MessageBox b;
+    b.text = text;
+    b.caption = caption;
+    b.icon = icon;
+    b.buttons = units::Buttons::Ok;
+    b.owner = units::Owner::None;
+    return b;
+}
+}  // namespace
+
+FirmwareUpdate::FirmwareUpdate(const FirmwareSetup& setup, std::vector<link::Ipv4Address> units,
+                               std::span<const std::uint8_t> image, bool autoStart)
+    : setup_(setup), units_(std::move(units)), image_(image.begin(), image.end()),
+      results_(units_.size(), UnitResult::NotTried) {
+    suspended_ = std::make_unique<UnitsSuspended>(setup_.host);
+    progress_.update([&](JobCounters& c) {
+        c.units = static_cast<int>(units_.size());
+        c.autoStart = autoStart;
+    });
+    if (autoStart) (void)start();
+}
+
+FirmwareUpdate::~FirmwareUpdate() {
+    requests_.stop.store(true);
+    questions_.abandon(units::Answer::Yes);
+    thread_.join();
+    suspended_.reset();
+}
+
+bool FirmwareUpdate::start() {
+    if (running() || progress_.counters().started) return false;
+    if (!thread_.start([this] { run(); })) {
+        setup_.shell.ask(
+            message(texts::kThreadProblem, texts::kThreadProblemCaption, units::Icon::Error));
+        return false;
+    }
+    return true;
+}
+
+void FirmwareUpdate::run() {
+    progress_.update([](JobCounters& c) { c.started = true; });
+    const auto ask = [this](const units::MessageBox& b) { return questions_.ask(b); };
+    const int count = static_cast<int>(units_.size());
+    for (int u = 0; u < count; ++u) {
+        if (shouldStop(requests_, ask, texts::kUpdateFirmwareCaption)) break;
+        progress_.update([&](JobCounters& c) {
+            c.unitRow = u;
+            c.unitPercent = 0;
+        });
+        const bool ok = updateUnit(units_[static_cast<std::size_t>(u)]);
+        results_[static_cast<std::size_t>(u)] = ok ? UnitResult::Programmed : UnitResult::Failed;
+        progress_.update([&](JobCounters& c) {
+            if (ok) {
+                c.overallBase = overallBaseAfter(c.programmed, c.units);
+                ++c.programmed;
+            } else {
+                ++c.failedUnits;
+                c.errors = c.failedUnits;
+            }
+            c.unitPercent = 0;
+        });
+    }
+    int failed = 0;
+    progress_.update([&](JobCounters& c) {
+        c.finished = true;
+        failed = c.failedUnits;
+    });
+    std::lock_guard g(resultMutex_);
+    result_ = failed == 0 ? message(texts::kFirmwareComplete, texts::kFirmwareOkCaption,
+                                    units::Icon::Information)
+                          : message(texts::kErrorsDetected, texts::kFirmwareFailedCaption,
+                                    units::Icon::Error);
+}
+
+bool FirmwareUpdate::updateUnit(link::Ipv4Address address) {
+    FlashLink link(setup_.transport, setup_.clock, FlashLinkSettings{DeniedFlash::GiveUp});
+    const auto percent = [&](int p) { progress_.update([&](JobCounters& c) { c.unitPercent = p; }); };
+    if (!link.open(address)) return false;
+
+    for (std::size_t s = 0; s < kFirmwareSectors; ++s) {
+        percent(static_cast<int>(10 * s / kFirmwareSectors));
+        if (!link.erase(static_cast<std::uint32_t>(s) * kFirmwareSectorSize)) return false;
+    }
+    const std::size_t size = image_.size();
+    const std::span<const std::uint8_t> image(image_);
+    for (std::size_t at = 0; at < size; at += kFlashPiece) {
+        const auto piece = image.subspan(at, std::min(kFlashPiece, size - at));
+        if (!link.write(piece, static_cast<std::uint32_t>(at))) return false;
+        percent(10 + static_cast<int>(60 * (at + piece.size()) / size));
+    }
+    std::array<std::uint8_t, kFlashPiece> back{};
+    for (std::size_t at = 0; at < size; at += kFlashPiece) {
+        const std::size_t n = std::min(kFlashPiece, size - at);
+        const auto got = std::span(back).first(n);
+        if (!link.read(got, static_cast<std::uint32_t>(at))) return false;
+        if (!std::equal(got.begin(), got.end(), image.begin() + static_cast<std::ptrdiff_t>(at))) {
+            link.giveUp();
+            return false;
+        }
+        percent(70 + static_cast<int>(30 * (at + n) / size));
+    }
+    const int before = link.errors();
+    link.close();
+    return link.errors() == before;
+}
+
+void FirmwareUpdate::requestCancel() { requests_.cancel.store(true); }
+
+bool FirmwareUpdate::poll() {
+    bool shown = questions_.answerPending(setup_.shell);
+    std::optional<units::MessageBox> result;
+    if (!running()) {
+        std::lock_guard g(resultMutex_);
+        result.swap(result_);
+    }
+    if (result) {
+        setup_.shell.ask(*result);
+        shown = true;
+    }
+    return shown;
+}
+
+void FirmwareUpdate::waitUntilEnded(const std::function<void()>& pumpEvents) {
+    while (running()) {
+        if (pumpEvents) pumpEvents();
+        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_.join();
+    poll();
+}
+
+std::vector<link::Ipv4Address> firmwareTargets(units::ActiveUnits& active) {
+    std::vector<link::Ipv4Address> out;
+    for (std::size_t i = 0; i < active.count(); ++i) {
+        const auto& record = active.entry(i).record;
+        if (!record.empty()) out.push_back(record.address);
+    }
+    return out;
+}
+
+}  // namespace quadrel::maintenance

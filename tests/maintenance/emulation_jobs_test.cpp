@@ -1,0 +1,358 @@
+// The four emulation jobs against a simulated unit on the scripted network:
+// what ends up in the unit's flash and catalogue, what the user is told, and
+// that the units' connections come back on every way out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "maintenance/emulation_file_writer.h"
+#include "maintenance/emulation_jobs.h"
+#include "tests/maintenance/flash_world.h"
+#include "tests/support/scripted_shell.h"
+
+namespace quadrel::maintenance {
+namespace {
+
+using link::Opcode;
+using test::FlashRequest;
+using units::Answer;
+
+std::vector<link::ModelEntry> catalogueOf(const sim::SimUnit& unit) {
+    std::vector<link::ModelEntry> out;
+    for (const auto& m : unit.catalogue())
+        out.push_back(link::ModelEntry{m.id, m.availability, m.name, m.description});
+    return out;
+}
+
+EmulationReadResult asFile(std::span<const std::uint8_t> blocks, EmulationFileKind kind) {
+    return decodeEmulationFile(encodeEmulationBackup(blocks), kind);
+}
+
+std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> blocks) {
+    std::vector<std::uint8_t> out;
+    for (const auto& b : blocks) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+struct EmulationJobsTest : ::testing::Test {
+    test::FlashWorld world;
+    test::ScriptedShell shell;
+    test::RecordingHost host;
+    EmulationJobSetup setup{world.transport, world.clock, shell, host};
+    sim::SimUnit& unit = world.addUnit(0);
+
+    EmulationUnit target() { return EmulationUnit{0, test::flashUnit(0), catalogueOf(unit)}; }
+
+    // Backup all with every question answered OK; the blocks saved, if any.
+    std::optional<std::vector<std::uint8_t>> backup(JobOutcome expected = JobOutcome::Done) {
+        std::optional<std::vector<std::uint8_t>> saved;
+        shell.answers = {Answer::Ok, Answer::Ok, Answer::Ok};
+        const JobOutcome o = backupAllEmulations(setup, target(), [&](auto blocks) {
+            saved.emplace(blocks.begin(), blocks.end());
+            return true;
+        });
+        EXPECT_EQ(o, expected);
+        return saved;
+    }
+    // Restore all from `blocks` to the end; the job for inspection.
+    std::unique_ptr<EmulationUpdate> restore(std::span<const std::uint8_t> blocks) {
+        auto job = EmulationUpdate::restoreAll(setup, target());
+        EXPECT_FALSE(job->view().startEnabled);
+        EXPECT_TRUE(job->useFile(asFile(blocks, EmulationFileKind::Backup)));
+        EXPECT_TRUE(job->view().startEnabled);
+        EXPECT_TRUE(job->start());
+        job->waitUntilEnded({});
+        return job;
+    }
+    std::unique_ptr<EmulationUpdate> load(std::span<const std::uint8_t> blocks) {
+        shell.answers = {Answer::Ok};
+        auto job = EmulationUpdate::loadSingle(setup, target());
+        if (!job) return job;
+        EXPECT_TRUE(job->useFile(asFile(blocks, EmulationFileKind::Single)));
+        EXPECT_TRUE(job->start());
+        job->waitUntilEnded({});
+        return job;
+    }
+    std::vector<std::uint8_t> factorySlots(std::size_t first, std::size_t count) {
+        std::vector<std::uint8_t> out(count * kEmulationBlockSize);
+        unit.flash().read(slotAddress(first), out);
+        return out;
+    }
+};
+
+TEST_F(EmulationJobsTest, BackupReadsUpToTheLastEmulationsSecondBlock) {
+    DirectoryImage dir;
+    dir.fill(0xFF);
+    for (std::size_t k : {0u, 5u, 9u}) setDirectoryWord(dir, 0, k, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+    const auto saved = backup();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 180224u);  // 11 slots
+    EXPECT_EQ(*saved, test::readArea(unit, 11));
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Backup All Emulations", "Find Emulations",
+                                                          "Emulation Upload OK"}));
+    EXPECT_EQ(shell.shown[1].text,
+              "Emulation analysis complete... \n\nClick OK to proceed uploading all Emulations.\n"
+              "This may take a few minutes.");
+    EXPECT_EQ(shell.waitWindows.size(), 1u);
+    EXPECT_EQ(shell.waitWindowsHidden, 1);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, BackupRestoreBackupGivesTheSameBlocksAndBringsBackARemovedEmulation) {
+    const auto first = backup();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 14 * kEmulationBlockSize);  // the deleted SLATE 4 included
+    // An emulation added after the backup is erased by the restore.
+    unit.flash().program(slotAddress(14), test::makeBlock("LATE 1", 44100, 9));
+    DirectoryImage dir = test::readDirectoryOf(unit);
+    setDirectoryWord(dir, 0, 14, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+
+    shell = test::ScriptedShell{};
+    auto job = restore(*first);
+    EXPECT_EQ(shell.captions(), std::vector<std::string>{"Emulation Update OK"});
+    EXPECT_EQ(shell.shown[0].text,
+              "Emulation Update Complete... \nPlease restart Orvalink to refresh Emulation List.");
+    EXPECT_EQ(job->view().unitText, "Programmed 1 units OK");
+    EXPECT_EQ(job->view().overallText, "Overall Progress, done 1 units of 1... (100% done)");
+    EXPECT_EQ(job->view().closeLabel, "Close");
+    EXPECT_EQ(world.count(Opcode::EraseSector), 48);
+    const auto late = factorySlots(14, 1);
+    EXPECT_TRUE(std::all_of(late.begin(), late.end(), [](std::uint8_t b) { return b == 0xFF; }));
+    job.reset();
+
+    unit.powerCycle();
+    const auto names = test::catalogueNames(unit);
+    EXPECT_NE(std::find(names.begin(), names.end(), "SLATE 4"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "LATE 1"), names.end());
+
+    shell = test::ScriptedShell{};
+    const auto second = backup();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, *first);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, LoadingANameThatExistsDeletesTheOldSlotsFirst) {
+    const DirectoryImage before = test::readDirectoryOf(unit);
+    const auto valve = factorySlots(2, 2);  // VALVE 53 at 44.1 and 96 kHz
+    auto job = load(valve);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->freeSlot(), 14u);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Delete OK",
+                                                          "Emulation Update OK"}));
+    EXPECT_EQ(shell.shown[2].text,
+              "Emulation Load Complete... \nPlease restart Orvalink to refresh Emulation List.");
+    job.reset();
+
+    const DirectoryImage after = test::readDirectoryOf(unit);
+    for (std::size_t r = 0; r < kRateTables; ++r) {
+        for (std::size_t k = 0; k < 14; ++k) {
+            const std::uint32_t expected =
+                k == 2 || k == 3 ? directoryWord(before, r, k) & ~kDeletedBit : directoryWord(before, r, k);
+            EXPECT_EQ(directoryWord(after, r, k), expected) << "table " << r << " slot " << k;
+        }
+    }
+    EXPECT_EQ(factorySlots(14, 2), valve);
+    unit.powerCycle();
+    const auto catalogue = unit.catalogue();
+    const auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                                 [](const auto& m) { return m.name == "VALVE 53"; });
+    ASSERT_NE(it, catalogue.end());
+    EXPECT_EQ(it->availability, 0x3F);
+    EXPECT_EQ(it, catalogue.end() - 1);  // now found behind the others
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, LoadingANewEmulationAddsItBehindTheOthers) {
+    const DirectoryImage before = test::readDirectoryOf(unit);
+    auto job = load(join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)}));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update OK"}));
+    job.reset();
+    const DirectoryImage after = test::readDirectoryOf(unit);
+    for (std::size_t r = 0; r < kRateTables; ++r)
+        for (std::size_t k = 0; k < 14; ++k)
+            ASSERT_EQ(directoryWord(after, r, k), directoryWord(before, r, k)) << r << "/" << k;
+    EXPECT_EQ(directoryWord(after, 0, 14), ~kPlayedBit);
+    EXPECT_EQ(directoryWord(after, 3, 15), ~kPlayedBit);
+    unit.powerCycle();
+    auto names = test::catalogueNames(unit);
+    EXPECT_EQ(names, (std::vector<std::string>{"BRASS 76", "VALVE 53", "GLASS 312", "COPPER 8",
+                                               "AMBER 1969", "FERRO 22", "NEW 7"}));
+}
+
+TEST_F(EmulationJobsTest, LoadSingleWithAFullDirectoryOpensNoDialog) {
+    DirectoryImage dir;
+    dir.fill(0xFF);
+    for (std::size_t k = 0; k < 190; ++k) setDirectoryWord(dir, 0, k, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+    EXPECT_FALSE(EmulationUpdate::loadSingle(setup, target()));
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].text,
+              "Error loading Emulation. Memory is full. Please restore all Emulations and try again");
+    EXPECT_EQ(shell.shown[0].caption, "Update Firmware");
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, RemoveSingle) {
+    EXPECT_EQ(removeSingleEmulation(setup, target(), "FERRO 22"), JobOutcome::Done);
+    EXPECT_EQ(shell.captions(), std::vector<std::string>{"Emulation Delete OK"});
+    EXPECT_EQ(shell.shown[0].text,
+              "Emulation Deleted...\nPlease restart Orvalink to refresh Emulation List.");
+    int oneByteWrites = 0;
+    for (const auto& r : world.log)
+        oneByteWrites += r.opcode() == link::byte(Opcode::WriteFlash) && r.bytes[7] == 1;
+    EXPECT_EQ(oneByteWrites, 12);
+    unit.powerCycle();
+    const auto names = test::catalogueNames(unit);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "FERRO 22"), names.end());
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, RemovingANameTheUnitDoesNotHaveSaysSo) {
+    EXPECT_EQ(removeSingleEmulation(setup, target(), "GONE 9"), JobOutcome::NotFound);
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].caption, "Emulation Delete Failed");
+    EXPECT_NE(shell.shown[0].text.find("GONE 9"), std::string::npos);
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, FailuresAreReportedAndNoBackupIsWritten) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::uint8_t>(const FlashRequest&)> refuse;
+        bool blankDirectory;
+        JobOutcome outcome;
+        const char* caption;
+    };
+    const auto areaReads = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
+        if (r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33)
+            return link::unit_status::kFlashDenied;
+        return std::nullopt;
+    };
+    const auto allReads = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
+        if (r.opcode() == link::byte(Opcode::ReadFlash)) return link::unit_status::kFlashDenied;
+        return std::nullopt;
+    };
+    const Case cases[] = {
+        {"directory read fails", allReads, false, JobOutcome::Failed, "Emulation Update Failed"},
+        {"slot read fails", areaReads, false, JobOutcome::Failed, "Emulation Update Failed"},
+        {"nothing on the unit", nullptr, true, JobOutcome::Empty, "Backup All Emulations"},
+    };
+    for (const Case& c : cases) {
+        test::FlashWorld w;
+        sim::SimUnit& u = w.addUnit(0);
+        if (c.blankDirectory) {
+            DirectoryImage dir;
+            dir.fill(0xFF);
+            test::putDirectory(u, dir);
+        }
+        w.refuse = c.refuse;
+        test::ScriptedShell s;
+        s.answers = {Answer::Ok, Answer::Ok, Answer::Ok};
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        bool saved = false;
+        const JobOutcome o = backupAllEmulations(
+            st, EmulationUnit{0, test::flashUnit(0), catalogueOf(u)}, [&](auto) { return saved = true; });
+        EXPECT_EQ(o, c.outcome) << c.name;
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_EQ(s.shown.back().caption, c.caption) << c.name;
+        EXPECT_TRUE(h.paired()) << c.name;
+    }
+}
+
+TEST_F(EmulationJobsTest, ARestoreWhoseVerifyDiffersFails) {
+    const auto blocks = factorySlots(0, 4);
+    world.alter = [](const FlashRequest& r, std::vector<std::uint8_t>& reply) {
+        if (r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] == 0x04 && r.bytes[2] == 0x10)
+            reply[10] ^= 1;
+    };
+    auto job = restore(blocks);
+    EXPECT_EQ(shell.captions(), std::vector<std::string>{"Emulation Update Failed"});
+    EXPECT_EQ(job->view().unitText, "Failed 1 units, programmed 0 units");
+    // The verify stopped at the difference.
+    int areaReads = 0;
+    for (const auto& r : world.log)
+        areaReads += r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33;
+    EXPECT_EQ(areaReads, 0x1000 / 256 + 1);
+}
+
+TEST_F(EmulationJobsTest, CancelBeforeTheLinkOpensAsksAndStops) {
+    for (const Answer a : {Answer::Yes, Answer::No}) {
+        test::FlashWorld w;
+        w.addUnit(0);
+        test::ScriptedShell s;
+        s.answers = {a};
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        auto job = EmulationUpdate::restoreAll(st, EmulationUnit{0, test::flashUnit(0), {}});
+        ASSERT_TRUE(job->useFile(asFile(factorySlots(0, 2), EmulationFileKind::Backup)));
+        job->requestCancel();
+        ASSERT_TRUE(job->start());
+        job->waitUntilEnded({});
+        ASSERT_FALSE(s.shown.empty());
+        EXPECT_EQ(s.shown[0].text, "Are you sure you want stop?");
+        EXPECT_EQ(s.shown[0].caption, "Update Firmware");
+        EXPECT_EQ(w.count(Opcode::EraseSector), a == Answer::Yes ? 0 : 48);
+        job.reset();
+        EXPECT_TRUE(h.paired());
+    }
+}
+
+TEST_F(EmulationJobsTest, DialogClosedMidJobWaitsForTheThreadAndResumesTheUnits) {
+    std::atomic<bool> writing{false};
+    world.observe = [&](const FlashRequest& r) {
+        if (r.opcode() == link::byte(Opcode::WriteFlash)) writing.store(true);
+    };
+    auto job = EmulationUpdate::restoreAll(setup, target());
+    ASSERT_TRUE(job->useFile(asFile(factorySlots(0, 14), EmulationFileKind::Backup)));
+    ASSERT_TRUE(job->start());
+    while (!writing.load()) std::this_thread::yield();
+    job.reset();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"suspend", "resume"}));
+    EXPECT_FALSE(unit.reservedBy().has_value());
+}
+
+TEST_F(EmulationJobsTest, AFileWithoutValidBlocksCannotStartARestore) {
+    auto block = test::makeBlock("BAD", 44100, 3);
+    block[100] ^= 1;  // block checksum no longer matches
+    auto job = EmulationUpdate::restoreAll(setup, target());
+    EXPECT_FALSE(job->useFile(asFile(block, EmulationFileKind::Backup)));
+    EXPECT_FALSE(job->view().startEnabled);
+    EXPECT_FALSE(job->start());
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].text, "This file does not contain any emulation data.");
+    EXPECT_EQ(world.count(Opcode::EraseSector), 0);
+}
+
+TEST_F(EmulationJobsTest, EveryJobCompletesDespiteLostRequestsAndReplies) {
+    unit.faults().settings().dropRequests = 0.1;
+    unit.faults().settings().dropReplies = 0.1;
+    const auto first = backup();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, test::readArea(unit, 14));
+    auto job = restore(*first);
+    job.reset();
+    auto loaded = load(join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)}));
+    ASSERT_TRUE(loaded);
+    loaded.reset();
+    unit.powerCycle();
+    EXPECT_EQ(removeSingleEmulation(setup, target(), "NEW 7"), JobOutcome::Done);
+    for (const auto& b : shell.shown)
+        EXPECT_EQ(b.caption.find("Failed"), std::string::npos) << b.caption << ": " << b.text;
+    unit.faults().clear();
+    unit.powerCycle();
+    const auto names = test::catalogueNames(unit);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "NEW 7"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "SLATE 4"), names.end());
+    EXPECT_TRUE(host.paired());
+}
+
+}  // namespace
+}  // namespace quadrel::maintenance
