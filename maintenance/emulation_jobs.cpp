@@ -189,9 +189,7 @@ std::unique_ptr<EmulationUpdate> EmulationUpdate::loadSingle(const EmulationJobS
 }
 
 EmulationUpdate::~EmulationUpdate() {
-    requests_.stop.store(true);
-    questions_.abandon(units::Answer::Yes);
-    thread_.join();
+    job_.stop();
     suspended_.reset();
 }
 
@@ -260,7 +258,7 @@ bool EmulationUpdate::start() {
         c.started = true;
         c.finished = false;
     });
-    if (!thread_.start([this] { run(); })) {
+    if (!job_.start([this] { run(); })) {
         progress_.update([&](JobCounters& c) { c.started = false; });
         setup_.shell.ask(box(texts::kThreadProblem, texts::kThreadProblemCaption,
                              units::Owner::None, units::Buttons::Ok, units::Icon::Error));
@@ -272,9 +270,7 @@ bool EmulationUpdate::start() {
 void EmulationUpdate::run() {
     const FlashTarget target = targetOf(setup_, unit_);
     const StopCheck stop = [this] {
-        return shouldStop(requests_,
-                          [this](const units::MessageBox& b) { return questions_.ask(b); },
-                          texts::kUpdateFirmwareCaption);
+        return job_.shouldStop(texts::kUpdateFirmwareCaption);
     };
     TransferResult r;
     if (mode_ == Mode::RestoreAll)
@@ -301,33 +297,8 @@ void EmulationUpdate::finishJob(int errors, bool stopped) {
         c.finished = true;
     });
     if (stopped) return;
-    std::lock_guard g(resultMutex_);
-    result_ = closingMessage(errors);
+    job_.finish(closingMessage(errors));
 }
 
-void EmulationUpdate::requestCancel() { requests_.cancel.store(true); }
-
-bool EmulationUpdate::poll() {
-    bool shown = questions_.answerPending(setup_.shell);
-    std::optional<units::MessageBox> result;
-    if (!running()) {
-        std::lock_guard g(resultMutex_);
-        result.swap(result_);
-    }
-    if (result) {
-        setup_.shell.ask(*result);
-        shown = true;
-    }
-    return shown;
-}
-
-void EmulationUpdate::waitUntilEnded(const std::function<void()>& pumpEvents) {
-    while (running()) {
-        if (pumpEvents) pumpEvents();
-        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    thread_.join();
-    poll();
-}
 
 }  // namespace quadrel::maintenance

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,12 +24,11 @@
 
 #include "link/commands.h"
 #include "link/udp_transport.h"
+#include "maintenance/dialog_job.h"
 #include "maintenance/emulation_directory.h"
 #include "maintenance/emulation_file_reader.h"
 #include "maintenance/job_host.h"
 #include "maintenance/job_progress.h"
-#include "maintenance/job_questions.h"
-#include "maintenance/job_thread.h"
 #include "platform/clock.h"
 #include "units/shell.h"
 
@@ -133,21 +131,23 @@ public:
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
     // its next check. The dialog then waits for the thread with
     // waitUntilEnded, which keeps the question answerable.
-    void requestCancel();
+    void requestCancel() { job_.requestCancel(); }
     // Pumps `pumpEvents` (may be empty), answers questions and shows the
     // closing message until the thread has ended.
-    void waitUntilEnded(const std::function<void()>& pumpEvents);
+    void waitUntilEnded(const std::function<void()>& pumpEvents) {
+        job_.waitUntilEnded(pumpEvents);
+    }
 
     // The dialog's timer: shows a question the job thread waits on, and the
     // closing message once the job has finished. True when anything was shown.
-    bool poll();
+    bool poll() { return job_.poll(); }
 
     // Any thread.
-    bool running() const { return thread_.running(); }
+    bool running() const { return job_.running(); }
     ProgressView view() const { return progress_.view(); }
     JobCounters counters() const { return progress_.counters(); }
     JobProgress& progress() { return progress_; }
-    JobQuestionBox& questions() { return questions_; }
+    JobQuestionBox& questions() { return job_.questions(); }
     // The free slot found by the preparation (load single).
     std::optional<std::size_t> freeSlot() const { return freeSlot_; }
 
@@ -162,19 +162,13 @@ private:
     const Mode mode_;
     std::unique_ptr<UnitsSuspended> suspended_;
     JobProgress progress_{JobKind::Emulation};
-    JobQuestionBox questions_;
-    JobRequests requests_;
 
     // Set on the UI thread before the thread starts; read by the thread only.
     std::optional<EmulationFileContent> file_;
     DirectoryImage directory_{};
     std::optional<std::size_t> freeSlot_;
 
-    // The closing message, made by the job thread and shown by poll().
-    mutable std::mutex resultMutex_;
-    std::optional<units::MessageBox> result_;
-
-    JobThread thread_;  // last: joined before the rest goes
+    DialogJob job_{setup_.shell};  // last: its thread ends before the rest goes
 };
 
 }  // namespace quadrel::maintenance

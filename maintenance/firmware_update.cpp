@@ -35,15 +35,13 @@ FirmwareUpdate::FirmwareUpdate(const FirmwareSetup& setup, std::vector<link::Ipv
 }
 
 FirmwareUpdate::~FirmwareUpdate() {
-    requests_.stop.store(true);
-    questions_.abandon(units::Answer::Yes);
-    thread_.join();
+    job_.stop();
     suspended_.reset();
 }
 
 bool FirmwareUpdate::start() {
     if (running() || progress_.counters().started) return false;
-    if (!thread_.start([this] { run(); })) {
+    if (!job_.start([this] { run(); })) {
         setup_.shell.ask(
             message(texts::kThreadProblem, texts::kThreadProblemCaption, units::Icon::Error));
         return false;
@@ -53,10 +51,9 @@ bool FirmwareUpdate::start() {
 
 void FirmwareUpdate::run() {
     progress_.update([](JobCounters& c) { c.started = true; });
-    const auto ask = [this](const units::MessageBox& b) { return questions_.ask(b); };
     const int count = static_cast<int>(units_.size());
     for (int u = 0; u < count; ++u) {
-        if (shouldStop(requests_, ask, texts::kUpdateFirmwareCaption)) break;
+        if (job_.shouldStop(texts::kUpdateFirmwareCaption)) break;
         progress_.update([&](JobCounters& c) {
             c.unitRow = u;
             c.unitPercent = 0;
@@ -79,11 +76,10 @@ void FirmwareUpdate::run() {
         c.finished = true;
         failed = c.failedUnits;
     });
-    std::lock_guard g(resultMutex_);
-    result_ = failed == 0 ? message(texts::kFirmwareComplete, texts::kFirmwareOkCaption,
-                                    units::Icon::Information)
-                          : message(texts::kErrorsDetected, texts::kFirmwareFailedCaption,
-                                    units::Icon::Error);
+    job_.finish(failed == 0 ? message(texts::kFirmwareComplete, texts::kFirmwareOkCaption,
+                                      units::Icon::Information)
+                            : message(texts::kErrorsDetected, texts::kFirmwareFailedCaption,
+                                      units::Icon::Error));
 }
 
 bool FirmwareUpdate::updateUnit(link::Ipv4Address address) {
@@ -118,30 +114,6 @@ bool FirmwareUpdate::updateUnit(link::Ipv4Address address) {
     return link.errors() == before;
 }
 
-void FirmwareUpdate::requestCancel() { requests_.cancel.store(true); }
-
-bool FirmwareUpdate::poll() {
-    bool shown = questions_.answerPending(setup_.shell);
-    std::optional<units::MessageBox> result;
-    if (!running()) {
-        std::lock_guard g(resultMutex_);
-        result.swap(result_);
-    }
-    if (result) {
-        setup_.shell.ask(*result);
-        shown = true;
-    }
-    return shown;
-}
-
-void FirmwareUpdate::waitUntilEnded(const std::function<void()>& pumpEvents) {
-    while (running()) {
-        if (pumpEvents) pumpEvents();
-        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    thread_.join();
-    poll();
-}
 
 std::vector<link::Ipv4Address> firmwareTargets(units::ActiveUnits& active) {
     std::vector<link::Ipv4Address> out;

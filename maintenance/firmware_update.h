@@ -17,17 +17,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "link/udp_transport.h"
+#include "maintenance/dialog_job.h"
 #include "maintenance/flash_link.h"
 #include "maintenance/job_host.h"
 #include "maintenance/job_progress.h"
-#include "maintenance/job_questions.h"
-#include "maintenance/job_thread.h"
 #include "platform/clock.h"
 #include "units/shell.h"
 
@@ -67,17 +65,19 @@ public:
     bool start();
     // Cancel pressed: the thread asks "Are you sure you want stop?" before
     // its next unit. Then waitUntilEnded keeps that question answerable.
-    void requestCancel();
-    void waitUntilEnded(const std::function<void()>& pumpEvents);
+    void requestCancel() { job_.requestCancel(); }
+    void waitUntilEnded(const std::function<void()>& pumpEvents) {
+        job_.waitUntilEnded(pumpEvents);
+    }
     // The dialog's timer: shows a waiting question and, once, the closing
     // message. True when anything was shown.
-    bool poll();
+    bool poll() { return job_.poll(); }
 
     // Any thread.
-    bool running() const { return thread_.running(); }
+    bool running() const { return job_.running(); }
     ProgressView view() const { return progress_.view(); }
     JobCounters counters() const { return progress_.counters(); }
-    JobQuestionBox& questions() { return questions_; }
+    JobQuestionBox& questions() { return job_.questions(); }
     // After the thread has ended (or any time from the job thread).
     const std::vector<UnitResult>& results() const { return results_; }
 
@@ -90,14 +90,9 @@ private:
     std::vector<std::uint8_t> image_;
     std::unique_ptr<UnitsSuspended> suspended_;
     JobProgress progress_{JobKind::Firmware};
-    JobQuestionBox questions_;
-    JobRequests requests_;
     std::vector<UnitResult> results_;
 
-    mutable std::mutex resultMutex_;
-    std::optional<units::MessageBox> result_;
-
-    JobThread thread_;  // destroyed first
+    DialogJob job_{setup_.shell};  // last: its thread ends before the rest goes
 };
 
 // The addresses of the active table's real units (not the placeholders), in
