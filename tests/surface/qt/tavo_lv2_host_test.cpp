@@ -95,20 +95,6 @@ protected:
         EXPECT_TRUE(ended) << out;
         return out;
     }
-    std::uint32_t channelWord(int unit, int channel) { return unitWord(unit, units::word::channel(channel)); }
-    // Sets a field of a channel word on the unit's front panel and waits
-    // until Orvalink has read it.
-    void frontPanel(int unit, int channel, int first, int count, std::uint32_t value) {
-        const std::uint32_t w = cw::withField(channelWord(unit, channel), first, count, value);
-        control("set " + std::to_string(unit + 1) + " " + std::to_string(units::word::channel(channel)) + " " +
-                std::to_string(w));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return app().activeUnits().controller(static_cast<std::size_t>(unit))->current().channelWord(
-                           channel) == w;
-            },
-            15000));
-    }
 
     const QString jackServer = QString("tavo-lv2-test-%1").arg(QCoreApplication::applicationPid());
 };

@@ -90,20 +90,6 @@ protected:
         startHost(host, commands);
         return finish(host);
     }
-    std::uint32_t channelWord(int unit, int channel) { return unitWord(unit, units::word::channel(channel)); }
-    // Sets a field of a channel word on the unit's front panel and waits
-    // until the program has read it.
-    void frontPanel(int unit, int channel, int first, int count, std::uint32_t value) {
-        const std::uint32_t w = cw::withField(channelWord(unit, channel), first, count, value);
-        control("set " + std::to_string(unit + 1) + " " + std::to_string(units::word::channel(channel)) + " " +
-                std::to_string(w));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return app().activeUnits().controller(static_cast<std::size_t>(unit))->current().channelWord(
-                           channel) == w;
-            },
-            15000));
-    }
     // What the last `show` in `out` printed.
     static std::string lastShow(const std::string& out) {
         const auto at = out.rfind("instance ");

@@ -25,6 +25,7 @@
 #include "tests/surface/app/app_fakes.h"
 #include "units/messages.h"
 #include "units/parameter_image.h"
+#include "units/unit_controller.h"
 
 namespace quadrel::test {
 
@@ -148,6 +149,23 @@ protected:
         const std::string reply =
             server->command("get " + std::to_string(unit + 1) + " " + std::to_string(word));
         return static_cast<std::uint32_t>(std::stoul(reply.substr(3), nullptr, 16));
+    }
+    std::uint32_t channelWord(int unit, int channel) {
+        return unitWord(unit, units::word::channel(channel));
+    }
+    // Sets a field of a channel word on the unit's front panel and waits
+    // until the program has read it.
+    void frontPanel(int unit, int channel, int first, int count, std::uint32_t value) {
+        const std::uint32_t w =
+            units::channel_word::withField(channelWord(unit, channel), first, count, value);
+        control("set " + std::to_string(unit + 1) + " " +
+                std::to_string(units::word::channel(channel)) + " " + std::to_string(w));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app().activeUnits().controller(static_cast<std::size_t>(unit))->current().channelWord(
+                           channel) == w;
+            },
+            15000));
     }
     void startWithTwoUnits() {
         ASSERT_NO_FATAL_FAILURE(startUnits(2));
