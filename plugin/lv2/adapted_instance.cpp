@@ -35,17 +35,17 @@ void AdaptedInstance::run(std::uint32_t frames) {
     started_ = true;
     std::uint64_t edited = 0;
     for (std::uint32_t p = 0; p < layout_.count(); ++p) {
-        const PortSpec& spec = layout_.ports[p];
+        const PortInfo& info = layout_.ports[p];
         if (!buffers_[p]) continue;
         float* value = static_cast<float*>(buffers_[p]);
-        if (spec.role == PortRole::Control) {
+        if (info.role == PortRole::Control) {
             const float v = *value;
             if (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p]))) continue;
             seen_[p] = v;
             if (hostCopies) continue;
             edits_[p].store(v, std::memory_order_relaxed);
-            edited |= std::uint64_t{1} << spec.controlIndex;
-        } else if (spec.role != PortRole::AudioIn && spec.role != PortRole::AudioOut) {
+            edited |= std::uint64_t{1} << info.controlIndex;
+        } else if (info.role != PortRole::AudioIn && info.role != PortRole::AudioOut) {
             *value = outputs_[p].load(std::memory_order_relaxed);
         }
     }

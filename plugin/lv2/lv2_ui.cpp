@@ -99,10 +99,10 @@ public:
         if (format != 0 || size != sizeof(float) || port >= layout.count()) return;
         float value;
         std::memcpy(&value, buffer, sizeof value);
-        const PortSpec& spec = layout.ports[port];
-        if (spec.role == PortRole::Shown && value != lastShown_[port]) {
+        const PortInfo& info = layout.ports[port];
+        if (info.role == PortRole::Shown && value != lastShown_[port]) {
             lastShown_[port] = value;
-            setControl(spec.controlIndex, value);
+            setControl(info.controlIndex, value);
         }
     }
 

@@ -21,8 +21,8 @@ const ControlPortHint* hintFor(const std::vector<ControlPortHint>& hints, fw::Fo
 }
 
 // The port of control c: its kind gives the port's form.
-PortSpec controlPort(const fw::Control& c, int index, const ControlPortHint* hint) {
-    PortSpec p;
+PortInfo controlPort(const fw::Control& c, int index, const ControlPortHint* hint) {
+    PortInfo p;
     p.role = PortRole::Control;
     p.symbol = fw::fourCharText(c.id());
     p.name = longestName(c);
@@ -59,16 +59,16 @@ PortSpec controlPort(const fw::Control& c, int index, const ControlPortHint* hin
 
 PortLayout makePortLayout(const fw::ControlTable& table, const std::vector<ControlPortHint>& hints) {
     PortLayout layout;
-    const auto add = [&](PortSpec p) {
+    const auto add = [&](PortInfo p) {
         layout.ports.push_back(std::move(p));
         return static_cast<std::uint32_t>(layout.ports.size() - 1);
     };
-    PortSpec in;
+    PortInfo in;
     in.role = PortRole::AudioIn;
     in.symbol = "in";
     in.name = "In";
     layout.audioIn = add(in);
-    PortSpec out;
+    PortInfo out;
     out.role = PortRole::AudioOut;
     out.symbol = "out";
     out.name = "Out";
@@ -82,19 +82,19 @@ PortLayout makePortLayout(const fw::ControlTable& table, const std::vector<Contr
         layout.controlPort[static_cast<std::size_t>(i)] = add(controlPort(c, i, hintFor(hints, c.id())));
     }
     for (int i = 1; i <= n; ++i) {
-        PortSpec shown = layout.ports[layout.controlPort[static_cast<std::size_t>(i)]];
+        PortInfo shown = layout.ports[layout.controlPort[static_cast<std::size_t>(i)]];
         shown.role = PortRole::Shown;
         shown.symbol += "_now";
         shown.name += " (now)";
         layout.shownPort[static_cast<std::size_t>(i)] = add(shown);
     }
 
-    PortSpec meter;
+    PortInfo meter;
     meter.role = PortRole::Meter;
     meter.symbol = "meter";
     meter.name = table.meterCount() > 0 ? table.meter(1)->name() : "Meter";
     layout.meter = add(meter);
-    PortSpec clip;
+    PortInfo clip;
     clip.role = PortRole::Clip;
     clip.symbol = "clip";
     clip.name = "Clip";
@@ -102,7 +102,7 @@ PortLayout makePortLayout(const fw::ControlTable& table, const std::vector<Contr
     clip.integer = clip.enumeration = true;
     clip.points = {{0, "Dark"}, {1, "Held"}, {2, "Lit"}};
     layout.clip = add(clip);
-    PortSpec saver;
+    PortInfo saver;
     saver.role = PortRole::Saver;
     saver.symbol = "saver";
     saver.name = "Session Saver LED";

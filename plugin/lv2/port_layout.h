@@ -36,7 +36,7 @@ struct ScalePoint {
     std::string label;
 };
 
-struct PortSpec {
+struct PortInfo {
     PortRole role = PortRole::Control;
     std::string symbol;
     std::string name;
@@ -64,7 +64,7 @@ struct ControlPortHint {
 };
 
 struct PortLayout {
-    std::vector<PortSpec> ports;
+    std::vector<PortInfo> ports;
     // Port number of each control's input port, by control index (0 unused).
     std::vector<std::uint32_t> controlPort;
     std::vector<std::uint32_t> shownPort;

@@ -50,7 +50,7 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-void writePort(std::ostream& out, std::uint32_t index, const lv2::PortSpec& p) {
+void writePort(std::ostream& out, std::uint32_t index, const lv2::PortInfo& p) {
     const bool audio = p.role == lv2::PortRole::AudioIn || p.role == lv2::PortRole::AudioOut;
     const bool input = p.role == lv2::PortRole::AudioIn || p.role == lv2::PortRole::Control;
     out << "\t\ta lv2:" << (input ? "InputPort" : "OutputPort") << ", lv2:" << (audio ? "AudioPort" : "ControlPort")

@@ -47,7 +47,7 @@ TEST(Lv2Ports, FollowThePlugInsControls) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.symbol);
         const auto it = std::find_if(layout.ports.begin(), layout.ports.end(),
-                                     [&](const lv2::PortSpec& p) { return p.symbol == row.symbol; });
+                                     [&](const lv2::PortInfo& p) { return p.symbol == row.symbol; });
         ASSERT_NE(it, layout.ports.end());
         EXPECT_EQ(it->role, row.role);
         EXPECT_EQ(it->minimum, row.minimum);
@@ -75,10 +75,10 @@ struct Adapted : TavoFixture {
         adapted = std::make_unique<lv2::AdaptedInstance>(std::move(process), lv2::tavoPortLayout(),
                                                          lv2::tavoIndicators);
         for (std::uint32_t p = 0; p < adapted->layout().count(); ++p) {
-            const lv2::PortSpec& spec = adapted->layout().ports[p];
-            values[p] = spec.defaultValue;
-            const bool audio = spec.role == lv2::PortRole::AudioIn || spec.role == lv2::PortRole::AudioOut;
-            adapted->connect(p, audio ? static_cast<void*>(spec.role == lv2::PortRole::AudioIn ? in.data() : out.data())
+            const lv2::PortInfo& info = adapted->layout().ports[p];
+            values[p] = info.defaultValue;
+            const bool audio = info.role == lv2::PortRole::AudioIn || info.role == lv2::PortRole::AudioOut;
+            adapted->connect(p, audio ? static_cast<void*>(info.role == lv2::PortRole::AudioIn ? in.data() : out.data())
                                       : &values[p]);
         }
     }
