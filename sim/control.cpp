@@ -140,7 +140,7 @@ public:
     std::string version();
     std::string indicators();
     std::string models();
-    std::string powercycle();
+    std::string powerCycle();
     std::string fault();
 
     std::string faultShare(SimUnit& u) const;
@@ -192,12 +192,14 @@ constexpr std::array kCommands = {
             &Interpreter::clip},
     Command{"clock", "clock UNIT lock|unlock", "external clock present or absent",
             &Interpreter::clock},
-    Command{"version", "version UNIT MAJOR.MINOR.BUILD", "firmware version it reports",
-            &Interpreter::version},
+    Command{"version", "version UNIT MAJOR.MINOR.BUILD",
+            "write firmware of that version and run it now", &Interpreter::version},
     Command{"indicators", "indicators UNIT", "last SetIndicators mode, pattern and count",
             &Interpreter::indicators},
     Command{"models", "models UNIT", "its model catalogue", &Interpreter::models},
-    Command{"powercycle", "powercycle UNIT", "switch it off and on", &Interpreter::powercycle},
+    Command{"power-cycle", "power-cycle UNIT",
+            "switch it off and on (checks its firmware, reads\nthe catalogue again)",
+            &Interpreter::powerCycle},
     Command{"fault", "fault UNIT", "show its faults", &Interpreter::fault},  // kinds below
     Command{"help", "help", "this list", &Interpreter::help},
 };
@@ -272,7 +274,7 @@ std::string Interpreter::listUnits() {
     for (std::size_t i = 0; i < units_.size(); ++i) {
         const SimUnit& u = *units_[i];
         out += "; " + std::to_string(i + 1) + " " + u.address().toString() + " \"" + u.name() +
-               "\" id=" + hex32(u.identifier());
+               "\" id=" + hex32(u.identifier()) + (u.inRecovery() ? " firmware=recovery" : "");
     }
     return out;
 }
@@ -280,14 +282,14 @@ std::string Interpreter::listUnits() {
 std::string Interpreter::info() {
     if (!wordCount(1, 1)) return wrongUsage();
     return onUnits(false, [](SimUnit& u) {
-        const FirmwareVersion v = u.version();
         char mask[16];
         std::snprintf(mask, sizeof mask, "0x%06X", u.changeMask());
         return "ok address=" + u.address().toString() + " name=\"" + u.name() +
                "\" id=" + hex32(u.identifier()) + " reserved-by=" + addressOrNone(u.reservedBy()) +
                " program-mode=" + addressOrNone(u.programModeBy()) + " version=" +
-               std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-               std::to_string(v.build) + " change-mask=" + mask +
+               (u.inRecovery() ? std::string("none firmware=recovery")
+                               : versionText(u.version()) + " firmware=running") +
+               " change-mask=" + mask +
                " unit-info-changed=" + (u.unitInfoChanged() ? "yes" : "no") +
                " clock=" + (u.externalClockPresent() ? "lock" : "unlock") +
                " requests=" + std::to_string(u.requestsHandled()) +
@@ -407,8 +409,8 @@ std::string Interpreter::version() {
     const auto v = parseVersion(text);
     if (!v) return "error: version wants MAJOR.MINOR.BUILD, each 0-255";
     return onUnits(true, [&](SimUnit& u) {
-        u.setVersion(*v);
-        return "ok version " + text;
+        u.installFirmware(*v);
+        return "ok version " + versionText(*v) + " written to the firmware sectors, running";
     });
 }
 
@@ -424,11 +426,15 @@ std::string Interpreter::indicators() {
     });
 }
 
-std::string Interpreter::powercycle() {
+std::string Interpreter::powerCycle() {
     if (!wordCount(1, 1)) return wrongUsage();
     return onUnits(true, [](SimUnit& u) {
         u.powerCycle();
-        return "ok power cycled, " + std::to_string(u.catalogue().size()) + " models";
+        if (u.inRecovery())
+            return std::string("ok power cycled, no valid firmware: recovery (answers identify, "
+                               "reserve, release, programmode and the flash commands only)");
+        return "ok power cycled, firmware " + versionText(u.version()) + ", " +
+               std::to_string(u.catalogue().size()) + " models";
     });
 }
 
@@ -507,6 +513,8 @@ std::string Interpreter::faultStatus(SimUnit& u) const {
 
 std::string Interpreter::run() {
     if (words_.empty()) return "error: empty command";
+    // The command's earlier spelling still works.
+    if (words_[0] == "powercycle") words_[0] = "power-cycle";
     for (const Command& c : kCommands) {
         if (c.name != words_[0]) continue;
         command_ = &c;

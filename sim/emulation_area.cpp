@@ -50,6 +50,12 @@ bool playedAt(const FlashMemory& flash, std::size_t rate, std::size_t slot) {
     return w != 0xFFFFFFFFu && (w & kPlayedBit) == 0 && (w & kDeletedBit) != 0;
 }
 
+// The 44.1 kHz table says whether a slot is in use at all: a slot deleted
+// there is gone at every rate, whatever the other tables still mark.
+bool deleted(const FlashMemory& flash, std::size_t slot) {
+    return (flash.word(directoryWordAddress(0, slot)) & kDeletedBit) == 0;
+}
+
 }  // namespace
 
 std::vector<ModelEntry> deriveCatalogue(const FlashMemory& flash) {
@@ -57,6 +63,7 @@ std::vector<ModelEntry> deriveCatalogue(const FlashMemory& flash) {
     std::vector<std::uint8_t> scratch;
     // The directory slot itself never holds a block.
     for (std::size_t slot = 0; slot + 1 < kSlotCount; ++slot) {
+        if (deleted(flash, slot)) continue;
         std::uint8_t rates = 0;
         for (std::size_t r = 0; r < kRateCount; ++r)
             if (playedAt(flash, r, slot)) rates = static_cast<std::uint8_t>(rates | (1u << r));

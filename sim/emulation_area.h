@@ -1,8 +1,9 @@
 // The emulation area of the unit's flash and how the unit builds its model
 // catalogue from it at power-up. The area holds 192 slots of 16 KB; the last
 // slot is the directory (six rate tables of 192 words, one word per slot).
-// A model is a name that some rate table marks as played (and not deleted)
-// on a valid block; see sim/README.md for the derivation rules.
+// A model is a name that some rate table marks as played (and not deleted,
+// neither in that table nor in the 44.1 kHz one) on a valid block; see
+// sim/README.md for the derivation rules.
 #pragma once
 
 #include <array>

@@ -20,6 +20,21 @@ namespace {
 constexpr std::size_t kNameWord = 5;      // unit info words 5-8 hold the name
 constexpr std::uint32_t kHardwareModel = 0x000401;
 constexpr std::uint32_t kSerialBase = 0x20170000;
+
+// What the recovery loader answers: enough to claim the unit and write new
+// firmware, so that a failed update can be repeated.
+bool answeredInRecovery(std::uint8_t opcode) {
+    switch (static_cast<Opcode>(opcode)) {
+    case Opcode::Identify:
+    case Opcode::Reserve:
+    case Opcode::Release:
+    case Opcode::ProgramMode:
+    case Opcode::ReadFlash:
+    case Opcode::EraseSector:
+    case Opcode::WriteFlash: return true;
+    default: return false;
+    }
+}
 }  // namespace
 
 std::uint32_t SimUnit::defaultIdentifier(Ipv4Address address) {
@@ -35,8 +50,10 @@ SimUnit::SimUnit(Ipv4Address address, std::string_view name, std::uint32_t ident
       faults_(seed, address.value) {
     unitInfo_[0] = identifier;
     link::packText(name.substr(0, 15), '\0', std::span(unitInfo_).subspan(kNameWord, 4));
+    writeFirmware(flash_, firmware::kFactoryVersion);
     installFactoryEmulations(flash_);
     flash_.clearDirty();
+    bootFirmware();
     catalogue_ = deriveCatalogue(flash_);
 }
 
@@ -75,6 +92,8 @@ std::optional<Frame> SimUnit::handle(std::span<const std::uint8_t> request, Ipv4
     // A unit claimed by another computer still tells everyone who it is.
     if (reservedBy_ && *reservedBy_ != sender && opcode != link::byte(Opcode::Identify))
         return refuse(opcode, us::kReserved);
+    // Without firmware the DSP never answers what the loader cannot do itself.
+    if (recovery_ && !answeredInRecovery(opcode)) return refuse(opcode, us::kDspTimeout);
     return dispatch(opcode, request.subspan(1, body - 1), sender, nowMicros);
 }
 
@@ -171,7 +190,19 @@ void SimUnit::powerCycle() {
     clipLatched_ = 0;
     saverEvents_ = 0;
     indicators_ = IndicatorState{};
+    bootFirmware();
     catalogue_ = deriveCatalogue(flash_);
+}
+
+void SimUnit::bootFirmware() {
+    const auto found = bootableFirmware(flash_);
+    recovery_ = !found;
+    version_ = found ? *found : FirmwareVersion{0, 0, 0};
+}
+
+void SimUnit::installFirmware(FirmwareVersion v) {
+    writeFirmware(flash_, v);
+    bootFirmware();
 }
 
 // ------------------------------------------------------------ front panel

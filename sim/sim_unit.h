@@ -1,6 +1,6 @@
 // One simulated unit: its state (parameter block, unit information, flash
-// and the catalogue derived from it, reservation, programming mode, meters,
-// indicators) and the unit's side of the protocol. `handle` takes one request
+// with the firmware and the catalogue derived from it, reservation,
+// programming mode, meters, indicators) and the unit's side of the protocol. `handle` takes one request
 // frame and gives the reply frame, with no sockets involved, so the protocol
 // can be tested directly; `serve` adds the unit's configured faults.
 //
@@ -20,6 +20,7 @@
 #include "platform/ipv4.h"
 #include "sim/emulation_area.h"
 #include "sim/faults.h"
+#include "sim/firmware_area.h"
 #include "sim/flash_memory.h"
 #include "sim/parameter_block.h"
 #include "sim/signal_model.h"
@@ -31,12 +32,6 @@ using platform::Ipv4Address;
 
 inline constexpr std::size_t kUnitInfoWordCount = 14;
 using UnitInfoWords = std::array<std::uint32_t, kUnitInfoWordCount>;
-
-struct FirmwareVersion {
-    std::uint8_t major = 1;
-    std::uint8_t minor = 1;
-    std::uint8_t build = 0;
-};
 
 // What the last SetIndicators asked the front panel to show.
 struct IndicatorState {
@@ -77,7 +72,9 @@ public:
                                   std::uint64_t nowMicros, bool broadcast);
 
     // Switch off and on: reservation, programming mode, change flags, latched
-    // clips and indicators are forgotten; the catalogue is read from flash again.
+    // clips and indicators are forgotten; the firmware sectors are checked
+    // (a valid image runs, otherwise the unit stays in recovery) and the
+    // catalogue is read from flash again.
     void powerCycle();
 
     // ---- the front panel and the unit's surroundings ----
@@ -90,7 +87,9 @@ public:
     // A clip on a channel (0-3), with the session saver's reaction.
     void clip(int channel);
     void setExternalClockPresent(bool present) { externalClockPresent_ = present; }
-    void setVersion(FirmwareVersion v) { version_ = v; }
+    // Writes an image of that version into the firmware sectors, as a
+    // service tool would, and runs it at once (leaving recovery).
+    void installFirmware(FirmwareVersion v);
     SignalModel& signal() { return signal_; }
     FaultInjector& faults() { return faults_; }
     const FaultInjector& faults() const { return faults_; }
@@ -108,10 +107,15 @@ public:
     std::optional<Ipv4Address> programModeBy() const { return programModeBy_; }
     const IndicatorState& indicators() const { return indicators_; }
     const std::vector<ModelEntry>& catalogue() const { return catalogue_; }
+    // The running firmware's version; meaningless in recovery.
     FirmwareVersion version() const { return version_; }
+    // No valid firmware was found at the last power-up: only Identify,
+    // Reserve, Release, ProgramMode and the flash commands are answered;
+    // everything else is refused with status 7 (DSP time-out).
+    bool inRecovery() const { return recovery_; }
     const FlashMemory& flash() const { return flash_; }
     // Direct flash access (tests, loading); the catalogue follows at the next power cycle
-    // or when programming mode is left.
+    // or when programming mode is left, the firmware at the next power cycle.
     FlashMemory& flash() { return flash_; }
     std::uint64_t requestsHandled() const { return requests_; }
 
@@ -146,6 +150,7 @@ private:
     Frame readModelList(std::span<const std::uint8_t> payload) const;
 
     bool inProgramMode(Ipv4Address sender) const { return programModeBy_ == sender; }
+    void bootFirmware();
     void markPanelChange(std::size_t index);
 
     Ipv4Address address_;
@@ -155,6 +160,7 @@ private:
     FlashMemory flash_;
     std::vector<ModelEntry> catalogue_;
     FirmwareVersion version_;
+    bool recovery_ = false;
 
     std::optional<Ipv4Address> reservedBy_;
     std::optional<Ipv4Address> programModeBy_;

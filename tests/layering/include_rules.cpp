@@ -25,7 +25,9 @@ const Rule kRules[] = {
     {"bridge/server/", {"platform/", "link/", "units/", "maintenance/", "bridge/"}},
     {"sim/",
      {"platform/", "sim/", "link/frame.h", "link/protocol.h", "link/status.h",
-      "link/packed_text.h"}},
+      "link/packed_text.h",
+      // It plays the unit, whose boot code checks the firmware image.
+      "maintenance/firmware_image_format.h"}},
     {"quadrelctl/",
      {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "quadrelctl/"}},
     {"surface/raster/", {"platform/", "surface/raster/"}},

@@ -42,6 +42,9 @@ TEST(Layering, RulesByFolder) {
         {"sim/sim_unit.cpp", "link/unit_link.h", false},
         {"sim/sim_unit.cpp", "link/frame.hpp", false},
         {"sim/sim_unit.cpp", "units/edits.h", false},
+        // ...and of the firmware, only the image layout its boot code checks.
+        {"sim/firmware_area.cpp", "maintenance/firmware_image_format.h", true},
+        {"sim/firmware_area.cpp", "maintenance/firmware_image.h", false},
         // The longest folder decides: raster is below link and units.
         {"surface/raster/png_writer.cpp", "link/frame.h", false},
         {"surface/raster/png_writer.cpp", "platform/byte_io.h", true},

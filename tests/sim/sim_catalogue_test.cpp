@@ -122,7 +122,11 @@ TEST(SimCatalogue, DerivationFollowsTheDirectory) {
     addModel(flash, 24, "GONE", 7, 0x3F);
     std::array<std::uint8_t, 4> deleted{};
     platform::storeLe32(deleted, 0, ~(kPlayedBit | kDeletedBit));
-    flash.program(directoryWordAddress(0, 24), deleted);  // deleted at 44.1 kHz only
+    // Deleted in the 44.1 kHz table only: that table decides whether a slot
+    // is in use, so it is gone at every rate.
+    flash.program(directoryWordAddress(0, 24), deleted);
+    addModel(flash, 26, "HALF", 8, 0x3F);
+    flash.program(directoryWordAddress(3, 26), deleted);  // at 96 kHz only: that rate goes
     std::vector<std::uint8_t> block(kSlotSize);
     buildEmulationBlock("SILENT", "", 9, 44100, 1, block);
     flash.program(slotAddress(25), block);              // stored, never marked
@@ -131,7 +135,7 @@ TEST(SimCatalogue, DerivationFollowsTheDirectory) {
     const std::vector<ModelEntry> expected = {
         {0x42, 0x10, "LOW", "DESC LOW"},
         {0x100 + 20, 0x09, "ALPHA", "DESC ALPHA"},
-        {7, 0x3E, "GONE", "DESC GONE"},
+        {8, 0x37, "HALF", "DESC HALF"},
     };
     EXPECT_EQ(deriveCatalogue(flash), expected);
 }
@@ -139,7 +143,8 @@ TEST(SimCatalogue, DerivationFollowsTheDirectory) {
 TEST(SimCatalogue, LongCataloguesSpanManyPages) {
     UnitHarness h;
     FlashMemory& flash = h.unit.flash();
-    flash.eraseAll();
+    for (std::uint32_t a = kAreaStart; a < kAreaEnd; a += FlashMemory::kSectorSize)
+        flash.eraseSectorAt(a);  // the emulation area only: the firmware stays
     for (std::size_t i = 0; i < 60; ++i)
         addModel(flash, 2 * i, "MODEL " + std::to_string(i), 0x1000u + static_cast<std::uint32_t>(i),
                  static_cast<std::uint8_t>(i % 64));

@@ -10,37 +10,6 @@ namespace {
 
 using link::Opcode;
 
-Bytes erase(std::uint32_t address, std::array<std::uint8_t, 3> guard = link::kEraseGuard) {
-    Bytes p(guard.begin(), guard.end());
-    const Bytes a = le24(address);
-    p.insert(p.end(), a.begin(), a.end());
-    return p;
-}
-
-Bytes write(std::uint32_t address, const Bytes& data,
-            std::array<std::uint8_t, 3> guard = link::kWriteGuard) {
-    Bytes p(guard.begin(), guard.end());
-    const Bytes a = le24(address);
-    p.insert(p.end(), a.begin(), a.end());
-    p.push_back(static_cast<std::uint8_t>(data.size() == 256 ? 0 : data.size()));
-    p.insert(p.end(), data.begin(), data.end());
-    return p;
-}
-
-Bytes read(std::uint32_t address, std::size_t length) {
-    Bytes p = le24(address);
-    p.push_back(static_cast<std::uint8_t>(length == 256 ? 0 : length));
-    return p;
-}
-
-Bytes readData(UnitHarness& h, std::uint32_t address, std::size_t length) {
-    const Bytes r = h.call(Opcode::ReadFlash, read(address, length));
-    std::uint8_t last = 0;
-    EXPECT_EQ(link::checkReply(static_cast<int>(length + 4), r, 5, last), link::Status::Ok);
-    if (r.size() != length + 4) return {};
-    return Bytes(r.begin() + 2, r.end() - 2);
-}
-
 constexpr std::uint32_t kSpare = 0x3F0000;  // last sector, outside the emulation area
 
 TEST(SimFlash, ProgrammingModeBelongsToTheReservationHolder) {

@@ -138,7 +138,7 @@ TEST(SimUnitProtocol, VersionReply) {
     ASSERT_EQ(link::checkReply(0, r, 33, last), link::Status::Ok);
     EXPECT_EQ(r[2], 6);
     EXPECT_EQ((Bytes{r[6], r[7], r[8]}), (Bytes{0, 1, 1}));
-    h.unit.setVersion({2, 5, 9});
+    h.unit.installFirmware({2, 5, 9});
     r = h.call(Opcode::ReadVersion, {0, 0, 0});
     EXPECT_EQ((Bytes{r[6], r[7], r[8]}), (Bytes{9, 5, 2}));
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <initializer_list>
 #include <vector>
 
@@ -72,5 +75,48 @@ struct UnitHarness {
         ASSERT_TRUE(unit.setWordFromPanel(word::channel(c), v));
     }
 };
+
+// Flash request payloads and a checked read, as a flash job sends them.
+inline Bytes erase(std::uint32_t address, std::array<std::uint8_t, 3> guard = link::kEraseGuard) {
+    Bytes p(guard.begin(), guard.end());
+    const Bytes a = le24(address);
+    p.insert(p.end(), a.begin(), a.end());
+    return p;
+}
+
+inline Bytes write(std::uint32_t address, const Bytes& data,
+                   std::array<std::uint8_t, 3> guard = link::kWriteGuard) {
+    Bytes p(guard.begin(), guard.end());
+    const Bytes a = le24(address);
+    p.insert(p.end(), a.begin(), a.end());
+    p.push_back(static_cast<std::uint8_t>(data.size() == 256 ? 0 : data.size()));
+    p.insert(p.end(), data.begin(), data.end());
+    return p;
+}
+
+inline Bytes read(std::uint32_t address, std::size_t length) {
+    Bytes p = le24(address);
+    p.push_back(static_cast<std::uint8_t>(length == 256 ? 0 : length));
+    return p;
+}
+
+inline Bytes readData(UnitHarness& h, std::uint32_t address, std::size_t length) {
+    const Bytes r = h.call(link::Opcode::ReadFlash, read(address, length));
+    std::uint8_t last = 0;
+    EXPECT_EQ(link::checkReply(static_cast<int>(length + 4), r, 5, last), link::Status::Ok);
+    if (r.size() != length + 4) return {};
+    return Bytes(r.begin() + 2, r.end() - 2);
+}
+
+// Writes bytes from `address` in 256-byte pieces; false at the first refusal.
+inline bool writeAll(UnitHarness& h, std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    for (std::size_t done = 0; done < bytes.size(); done += 256) {
+        const auto piece = bytes.subspan(done, std::min<std::size_t>(256, bytes.size() - done));
+        const Bytes data(piece.begin(), piece.end());
+        if (h.status(link::Opcode::WriteFlash, write(address + static_cast<std::uint32_t>(done), data)) != 0)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace quadrel::sim::test
