@@ -134,6 +134,15 @@ public:
         rescan();  // the scan made when it opens
         return deviceSetup ? deviceSetup(setup, rescan) : false;
     }
+    // What the user does in an Update Emulations or Update Firmware dialog
+    // while it is open; the dialog closes when it returns. None: the dialog
+    // closes at once (its close box).
+    std::function<void(app::FlashDialog&)> flashDialog;
+    std::vector<std::string> flashDialogs;  // the titles, in order
+    void runFlashDialog(app::FlashDialog& dialog) override {
+        flashDialogs.push_back(dialog.title());
+        if (flashDialog) flashDialog(dialog);
+    }
     void openWebPage(const std::string& url) override { pages.push_back(url); }
     void requestClose() override { ++closeRequests; }
     void quit(int code) override { quits.push_back(code); }
