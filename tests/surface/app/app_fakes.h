@@ -70,10 +70,12 @@ public:
     }
     void updateEditedIndicator() override {}
     bool editedShown() override { return edited; }
+    std::string modelToRemove() const override { return toRemove; }
 
     app::UnitClick clickResult = app::UnitClick::Control;
     bool selected = false;
     bool edited = false;
+    std::string toRemove;  // the model confirmed in "Remove Single Emulation..."
 
 private:
     int unit_;

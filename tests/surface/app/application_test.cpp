@@ -364,6 +364,23 @@ TEST_F(AppFixture, DemoUnitsTakeNoEmulationJobAndTheFirmwareDialogHasNoUnits) {
     EXPECT_EQ(seen->unitText, "No Units Connected!");
     EXPECT_FALSE(seen->startEnabled);
     EXPECT_FALSE(app->jobRunning());
+    EXPECT_TRUE(shell.shown.empty());
+
+    // Auto-start (the version check's Yes) with no unit: nothing to do, and
+    // the update says it is complete.
+    window.flashDialog = [&](app::FlashDialog& d) {
+        while (d.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)d.poll();
+        seen = d.view();
+    };
+    app->queue().post(app::kUpdateFirmwareRequest, 1, 0);
+    app->pumpMessages();
+    EXPECT_EQ(window.flashDialogs.size(), 2u);
+    EXPECT_EQ(seen->unitText, "No Units Connected!");
+    EXPECT_EQ(seen->closeLabel, "Close");
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].caption, "Firmware Update OK");
+    EXPECT_EQ(shell.shown[0].text.substr(0, 18), "Update Complete...");
 }
 
 TEST_F(AppFixture, FirmwareAndHelpCommands) {
