@@ -9,8 +9,12 @@ namespace {
 
 FlashLinkSettings emulationSettings() { return FlashLinkSettings{DeniedFlash::WaitAndRetry}; }
 
-void setUnitPercent(JobProgress& progress, int percent) {
-    progress.update([&](JobCounters& c) { c.unitPercent = percent; });
+// The unit bar, and the failures counted so far (shown while the job runs).
+void setUnitPercent(JobProgress& progress, const FlashLink& link, int percent) {
+    progress.update([&](JobCounters& c) {
+        c.unitPercent = percent;
+        c.errors = link.errors();
+    });
 }
 
 int share(std::size_t done, std::size_t total, int span) {
@@ -86,7 +90,7 @@ TransferResult restoreAll(const FlashTarget& target, const StopCheck& stop,
     link.open(target.address);
     phase(link, [&] {
         for (std::size_t s = 0; s < kEmulationSectors; ++s) {
-            setUnitPercent(progress, share(s, kEmulationSectors, 10));
+            setUnitPercent(progress, link, share(s, kEmulationSectors, 10));
             if (!link.erase(kEmulationAreaStart + static_cast<std::uint32_t>(s) * kEmulationSectorSize))
                 return false;
         }
@@ -94,13 +98,13 @@ TransferResult restoreAll(const FlashTarget& target, const StopCheck& stop,
     });
     phase(link, [&] {
         return writePieces(link, payload, kEmulationAreaStart, [&](std::size_t done) {
-            setUnitPercent(progress, 10 + share(done, payload.size(), 60));
+            setUnitPercent(progress, link, 10 + share(done, payload.size(), 60));
         });
     });
     phase(link, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
     phase(link, [&] {
         return verifyPieces(link, payload, kEmulationAreaStart, [&](std::size_t done) {
-            setUnitPercent(progress, 70 + share(done, payload.size(), 30));
+            setUnitPercent(progress, link, 70 + share(done, payload.size(), 30));
         });
     });
     return finish(link);
@@ -112,17 +116,17 @@ TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
     if (stop && stop()) return TransferResult{true, 0, 0};
     FlashLink link(target.transport, target.clock, emulationSettings());
     link.open(target.address);
-    setUnitPercent(progress, 10);
+    setUnitPercent(progress, link, 10);
     const std::uint32_t address = slotAddress(firstSlot);
     phase(link, [&] {
         return writePieces(link, payload, address, [&](std::size_t done) {
-            setUnitPercent(progress, 10 + share(done, payload.size(), 60));
+            setUnitPercent(progress, link, 10 + share(done, payload.size(), 60));
         });
     });
     phase(link, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
     phase(link, [&] {
         return verifyPieces(link, payload, address, [&](std::size_t done) {
-            setUnitPercent(progress, 70 + share(done, payload.size(), 30));
+            setUnitPercent(progress, link, 70 + share(done, payload.size(), 30));
         });
     });
     return finish(link);
@@ -154,7 +158,7 @@ TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::
             if (!link.read(std::span(out).subspan(at, kFlashPiece),
                            kEmulationAreaStart + static_cast<std::uint32_t>(at)))
                 return false;
-            setUnitPercent(progress, 70 + share(at + kFlashPiece, out.size(), 30));
+            setUnitPercent(progress, link, 70 + share(at + kFlashPiece, out.size(), 30));
         }
         return true;
     });

@@ -24,10 +24,10 @@ std::string fillText(std::string_view pattern,
             out += ch;
             continue;
         }
-        const char spec = pattern[++i];
-        if (spec == '%') {
+        const char conversion = pattern[++i];
+        if (conversion == '%') {
             out += '%';
-        } else if ((spec == 'd' || spec == 'i' || spec == 's') && next != args.end()) {
+        } else if ((conversion == 'd' || conversion == 'i' || conversion == 's') && next != args.end()) {
             if (const int* n = std::get_if<int>(&*next))
                 out += std::to_string(*n);
             else
@@ -35,7 +35,7 @@ std::string fillText(std::string_view pattern,
             ++next;
         } else {
             out += '%';
-            out += spec;
+            out += conversion;
         }
     }
     return out;

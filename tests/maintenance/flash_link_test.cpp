@@ -30,7 +30,9 @@ TEST_F(FlashLinkTest, OpensIntoProgrammingModeAndClosesCleanly) {
     FlashLink link = make(DeniedFlash::WaitAndRetry);
     ASSERT_TRUE(link.open(test::flashUnit(0)));
     EXPECT_EQ(world.unit(0).programModeBy(), FlashWorld::kClient);
-    EXPECT_EQ(link.unitLink().linkTimeout() <= link::kInitialLinkTimeout, true);
+    // The first reply is awaited for the link's starting time-out of 1 s.
+    ASSERT_GE(world.net.waits.size(), 2u);
+    EXPECT_EQ(world.net.waits[1], link::kInitialLinkTimeout);
     link.close();
     EXPECT_EQ(link.errors(), 0);
     EXPECT_FALSE(world.unit(0).reservedBy().has_value());
