@@ -1,11 +1,24 @@
 #include "surface/app/flash_dialog.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quadrel::app {
 
 void FlashDialog::cancelPressed(const std::function<void()>& pumpEvents) {
     if (!running()) return;
     requestCancel();
     waitUntilEnded(pumpEvents);
+}
+
+void FlashDialog::closedWhileRunning(const std::function<void()>& pumpEvents) {
+    if (!running()) return;
+    answerEveryQuestionYes();  // "Are you sure you want stop?": Yes
+    requestCancel();
+    while (running()) {
+        if (pumpEvents) pumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 namespace {
@@ -29,6 +42,7 @@ public:
 
 protected:
     void requestCancel() override { job_->requestCancel(); }
+    void answerEveryQuestionYes() override { job_->questions().abandon(units::Answer::Yes); }
     void waitUntilEnded(const std::function<void()>& pumpEvents) override {
         job_->waitUntilEnded(pumpEvents);
     }

@@ -57,9 +57,18 @@ public:
     // the job go on to its end, and the wait with it. The dialog closes
     // afterwards.
     void cancelPressed(const std::function<void()>& pumpEvents);
+    // The dialog is being closed (its close box) while the job runs: the
+    // job is told to stop without asking and the call returns once its
+    // thread has ended, `pumpEvents` run meanwhile (the window stays
+    // drawn). Nothing more is shown, not even the closing message. The job
+    // stops where a Cancel would, so no unit is left half written.
+    void closedWhileRunning(const std::function<void()>& pumpEvents);
 
 protected:
     virtual void requestCancel() = 0;
+    // Every question the job's thread asks from now on is answered Yes
+    // without being shown.
+    virtual void answerEveryQuestionYes() = 0;
     virtual void waitUntilEnded(const std::function<void()>& pumpEvents) = 0;
 };
 

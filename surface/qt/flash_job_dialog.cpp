@@ -121,13 +121,22 @@ void FlashJobDialog::cancelPressed() {
 // Escape is the Cancel button.
 void FlashJobDialog::reject() { cancelPressed(); }
 
-// The close box: the dialog goes now; the job is stopped as it goes.
+// The close box: the dialog goes now and the job is stopped without a
+// question; the event loop keeps the main window drawn until the job's
+// thread has reached its stop.
 void FlashJobDialog::closeEvent(QCloseEvent* event) {
     if (waiting_) {
         event->ignore();
         return;
     }
     event->accept();
+    if (model_.running()) {
+        waiting_ = true;
+        timer_.stop();  // nothing more is shown, the closing message neither
+        hide();
+        model_.closedWhileRunning([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        waiting_ = false;
+    }
     done(QDialog::Rejected);
 }
 

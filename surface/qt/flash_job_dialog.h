@@ -8,9 +8,9 @@
 // waits for its thread. The wait runs the Qt event loop, so the job's
 // "Are you sure you want stop?" box, which its thread hands to this thread,
 // can be shown and answered, and the progress keeps moving after a No; the
-// buttons are disabled meanwhile. The close box ends the dialog at once:
-// the application then stops the job without asking and brings the units
-// back. UI thread only.
+// buttons are disabled meanwhile. The close box hides the dialog at once and
+// stops the job without asking (the event loop runs until its thread has
+// stopped); the application then brings the units back. UI thread only.
 #pragma once
 
 #include <QDialog>

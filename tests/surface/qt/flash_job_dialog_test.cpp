@@ -47,6 +47,7 @@ public:
 protected:
     void requestCancel() override {}
     void waitUntilEnded(const std::function<void()>&) override {}
+    void answerEveryQuestionYes() override {}
 
 private:
     Kind kind_;
@@ -161,6 +162,42 @@ TEST(FlashJobDialog, CancelDuringAFirmwareUpdateAsksOverTheDialogAndClosesItWhen
     for (bool b : overDialog) EXPECT_TRUE(b);
     for (bool b : buttonsDisabled) EXPECT_TRUE(b);
     // The second unit was not started: the job stopped before it.
+    EXPECT_EQ(world.count(link::Opcode::EraseSector, 1), 0);
+    model.reset();
+    EXPECT_TRUE(host.paired());
+}
+
+TEST(FlashJobDialog, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionOrAClosingMessage) {
+    FlashWorld world;
+    world.addUnit(0);
+    world.addUnit(1);
+    qt::QtShell shell;
+    RecordingHost host;
+    const maintenance::FirmwareSetup setup{world.transport, world.clock, shell, host};
+    auto model = app::firmwareDialog(std::make_unique<maintenance::FirmwareUpdate>(
+        setup, std::vector<link::Ipv4Address>{flashUnit(0), flashUnit(1)}, maintenance::firmwareImage(), false));
+    qt::FlashJobDialog dialog(*model, nullptr);
+    shell.setJobDialog(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    int boxes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->done(0);
+        }
+    });
+    watch.start(10);
+    QTest::mouseClick(&dialog.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->running());
+    dialog.close();  // returns when the job has stopped
+    QTest::qWait(3 * qt::FlashJobDialog::kRefreshMs);
+    watch.stop();
+    EXPECT_FALSE(model->running());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(boxes, 0);
     EXPECT_EQ(world.count(link::Opcode::EraseSector, 1), 0);
     model.reset();
     EXPECT_TRUE(host.paired());
