@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -68,11 +69,13 @@ private:
 // ---- the terminal as the jobs' shell ----
 
 // Progress: a bar redrawn in place on a terminal, else a line at each tenth.
+// Either thread of a job may print: the line is drawn under a lock.
 class ProgressLine {
 public:
     ProgressLine() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
 
     void show(const mt::ProgressView& v) {
+        std::lock_guard g(mutex_);
         if (terminal_) {
             constexpr int kWidth = 30;
             const int filled = v.overallPercent * kWidth / 100;
@@ -91,6 +94,7 @@ public:
     }
     // Ends the bar's line before anything else is printed.
     void end() {
+        std::lock_guard g(mutex_);
         if (!open_) return;
         std::printf("\n");
         std::fflush(stdout);
@@ -98,6 +102,7 @@ public:
     }
 
 private:
+    std::mutex mutex_;
     bool terminal_;
     bool open_ = false;
     std::string last_;
@@ -241,15 +246,28 @@ public:
         if (!u) return 1;
         bool written = false;
         mt::JobProgress progress(mt::JobKind::Emulation);
-        const mt::JobOutcome o = mt::backupAllEmulations(
-            setup_, *u,
-            [&](std::span<const std::uint8_t> blocks) {
-                if (InterruptAsCancel::interrupted()) return false;
-                written = mt::writeEmulationBackup(path, blocks);
-                if (!written) std::fprintf(stderr, "quadrelctl: backup: cannot write %s\n", path.c_str());
-                return written;
-            },
-            &progress);
+        // The backup runs beside this thread, which draws its progress.
+        std::atomic<bool> done{false};
+        mt::JobOutcome o = mt::JobOutcome::Failed;
+        std::thread worker([&] {
+            o = mt::backupAllEmulations(
+                setup_, *u,
+                [&](std::span<const std::uint8_t> blocks) {
+                    if (InterruptAsCancel::interrupted()) return false;
+                    written = mt::writeEmulationBackup(path, blocks);
+                    if (!written) std::fprintf(stderr, "quadrelctl: backup: cannot write %s\n", path.c_str());
+                    return written;
+                },
+                &progress);
+            done.store(true);
+        });
+        while (!done.load()) {
+            const mt::JobCounters c = progress.counters();
+            if (c.started && !c.finished) line_.show(progress.view());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        worker.join();
+        line_.end();
         if (o == mt::JobOutcome::Done && written) {
             std::printf("saved %s\n", path.c_str());
             return 0;
