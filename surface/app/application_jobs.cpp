@@ -4,14 +4,19 @@
 // closed) while a job or its dialog exists and brought back on every way
 // out.
 #include <span>
+#include <string_view>
 
 #include "maintenance/emulation_file_dialogs.h"
 #include "maintenance/firmware_image.h"
+#include "maintenance/job_texts.h"
 #include "surface/app/app_texts.h"
 #include "surface/app/application.h"
 #include "units/messages.h"
 
 namespace quadrel::app {
+
+// The backup's wait window shows the start-up "Loading" picture.
+static_assert(std::string_view(maintenance::texts::kLoadingWait) == text::kLoading);
 
 static_assert(kEmbeddedFirmwareMajor == maintenance::kFirmwareVersion.major &&
                   kEmbeddedFirmwareMinor == maintenance::kFirmwareVersion.minor &&

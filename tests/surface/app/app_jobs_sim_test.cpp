@@ -15,6 +15,7 @@
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
 #include "sim/sim_server.h"
+#include "surface/app/app_texts.h"
 #include "surface/app/application.h"
 #include "surface/app/main_menu.h"
 #include "tests/maintenance/flash_world.h"
@@ -145,6 +146,8 @@ TEST_F(AppJobsSim, BackupRemoveRestoreAndLoadThroughTheUnitsRequests) {
     EXPECT_EQ(captionsSince(from), (std::vector<std::string>{texts::kBackupCaption, texts::kFindEmulationsCaption,
                                                              texts::kUploadOkCaption}));
     ASSERT_TRUE(std::filesystem::exists(file("all.vrb")));
+    // The read runs under the "Loading" picture with its spinner.
+    EXPECT_EQ(shell.waitWindows.back(), app::text::kLoading);
     expectUnitsBack("backup");
 
     // Remove single: the model confirmed in the panel's menu.
