@@ -124,7 +124,7 @@ JobOutcome backupAllEmulations(const EmulationJobSetup& setup, const EmulationUn
         c.started = true;
     });
     std::vector<std::uint8_t> blocks;
-    setup.shell.showWaitWindow("");
+    setup.shell.showWaitWindow(texts::kLoadingWait);
     JobRequests none;
     const std::size_t slots = std::min(*last + 2, kDataSlots);
     const TransferResult r =

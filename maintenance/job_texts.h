@@ -18,6 +18,10 @@ inline constexpr const char* kFinishedOk = "Programmed %d units OK";
 inline constexpr const char* kOverallRunning = "Overall Progress, doing unit %d of %d... (%d%% done)";
 inline constexpr const char* kOverallDone = "Overall Progress, done %d units of %d... (%d%% done)";
 
+// The wait window over the main window while backup all reads: the same
+// "Loading" picture with its spinner as at start-up.
+inline constexpr const char* kLoadingWait = "Loading...";
+
 // ---- buttons ----
 inline constexpr const char* kSelectEmulations = "Select Emulations";
 inline constexpr const char* kUpdateAllUnits = "Update All Units";

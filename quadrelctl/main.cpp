@@ -28,6 +28,7 @@
 #include "units/unit_session.h"
 #include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
+#include "quadrelctl/flash_commands.h"
 #include "quadrelctl/image_text.h"
 #include "quadrelctl/pipe_commands.h"
 #include "quadrelctl/watch_line.h"
@@ -231,6 +232,7 @@ public:
     }
 
     void setYesNo(bool yes) { shell_.yesNo = yes; }
+    link::UdpTransport& transport() { return transport_; }
 
     int activate(const std::vector<Ipv4Address>& addresses, std::optional<int> width) {
         std::vector<units::UnitRecord> found;
@@ -448,6 +450,16 @@ int activateCommand(Call& call) {
 
 int helpCommand(Call& call);
 
+int emulationsCommand(Call& call) {
+    const int status = ctl::emulationsCommand(call.args, call.client().transport());
+    return status == kFlashWrongUsage ? call.wrongUsage() : status;
+}
+
+int firmwareCommand(Call& call) {
+    const int status = ctl::firmwareCommand(call.args, call.client().transport());
+    return status == kFlashWrongUsage ? call.wrongUsage() : status;
+}
+
 int pipeCommand(Call& call) {
     const int status = ctl::pipeCommand(call.args, bridge::defaultPipePath());
     return status == kPipeWrongUsage ? call.wrongUsage() : status;
@@ -507,6 +519,8 @@ constexpr std::array kCommands = {
             "settings store (as Device Setup's OK does);\n"
             "--width also stores a main window that wide",
             activateCommand},
+    Command{"emulations", kEmulationsUsage, kEmulationsHelp, emulationsCommand},
+    Command{"firmware", kFirmwareUsage, kFirmwareHelp, firmwareCommand},
     Command{"pipe", kPipeUsage, kPipeHelp, pipeCommand},
     Command{"help", "help, --help", "this text", helpCommand},
 };
@@ -549,7 +563,7 @@ std::string helpText() {
     text +=
         "\nADDRESS is a dotted IPv4 address such as 10.77.0.11.\n\n"
         "A failure prints the unit link's status text on standard error and exits 1;\n"
-        "a usage error exits 2.\n";
+        "a usage error exits 2; a flash command stopped by Ctrl-C exits 130.\n";
     return text;
 }
 

@@ -2,7 +2,9 @@
 # Screenshots of Orvalink for docs/: three simulated units expanded (channels
 # numbered 1-12 across them, links the units hold shown in their link boxes),
 # the same shrunk, the Device Setup dialog open (with a fourth unit that
-# another computer holds), and a unit shown disconnected.
+# another computer holds), the Update Emulations dialog restoring a backup
+# and the Update Firmware dialog, both in the middle of their jobs, and a
+# unit shown disconnected.
 #
 #   scripts/screenshots.sh [OUTPUT_FOLDER]     (default docs/)
 #
@@ -90,6 +92,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 shots=$work/shots
 mkdir -p "$shots"
+# The backup the Update Emulations dialog restores into the first unit.
+"$ctl" emulations backup 10.77.0.11 "$shots/all.vrb" >/dev/null
 ORVALINK_SCREENSHOTS=$shots "$build/surface/qt/orvalink" >"$work/orvalink.log" 2>&1 &
 app=$!
 pids+=($app)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "surface/app/units_pane.h"
 #include "surface/panel/panel_services.h"
@@ -33,6 +34,9 @@ public:
     virtual void redrawMaster() {}
     virtual void redrawStrip(int /*channel*/) {}
     virtual void redrawClip(int /*channel*/) {}
+    // The model the user confirmed for removal in the Emulations submenu
+    // (empty when none).
+    virtual std::string modelToRemove() const { return {}; }
 };
 
 // Builds the panel of unit `unitIndex` (its controller, view kind and widget

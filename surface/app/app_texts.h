@@ -31,9 +31,6 @@ inline constexpr const char* kEmbeddedFirmwareFormat =
     "This Version of Software can upgrade the Hardware to Version: %d.%d (build %d)";
 inline constexpr const char* kEmbeddedFirmwareCaption = "Embedded Firmware Version";
 
-inline constexpr const char* kNotAvailable = "This command is not available in this version of Orvalink yet.";
-inline constexpr const char* kUpdateFirmwareCaption = "Update Firmware";
-inline constexpr const char* kUpdateEmulationsCaption = "Update Emulations";
 
 // The wait window: what it is asked to show decides its picture.
 inline constexpr const char* kLoading = "Loading...";

@@ -21,7 +21,11 @@ Application::Application(AppEnvironment env)
                   [this](std::uint32_t identifier, const std::string& name) {
                       units::renameUnit(identifier, name, roster_);
                   },
-              .startFirmwareUpdate = [this] { notAvailable(text::kUpdateFirmwareCaption); },
+              // The check runs while a unit is being connected; the update
+              // suspends and reconnects every unit, so it starts from the
+              // message queue once that connection is done.
+              .startFirmwareUpdate =
+                  [this] { units_.messages().post(kUpdateFirmwareRequest, 1, 0); },
               .renameWait = env_.renameWait,
               .runSyncThread = true}),
       settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active(), &units_.messages())),

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "link/udp_transport.h"
+#include "maintenance/job_host.h"
 #include "persist/active_settings_units.h"
 #include "persist/settings_files.h"
 #include "persist/settings_store.h"
@@ -28,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "surface/app/app_panel.h"
+#include "surface/app/flash_dialog.h"
 #include "surface/app/panel_pipe_surface.h"
 #include "surface/app/panel_window.h"
 #include "surface/app/pipe_service.h"
@@ -45,6 +47,11 @@
 #include "units/unit_session.h"
 
 namespace quadrel::app {
+
+// Posted to the main window's queue by the firmware version check's Yes:
+// the firmware update with auto-start (first parameter 1). The same number
+// as the menu command "Update Quadrel firmware...".
+inline constexpr std::uint32_t kUpdateFirmwareRequest = 32782;
 
 struct AppEnvironment {
     units::Shell& shell;
@@ -72,7 +79,8 @@ struct AppEnvironment {
 
 class Application final : public units::RosterHost,
                           public PaneModel,
-                          public surface::PanelFileActions {
+                          public surface::PanelFileActions,
+                          public maintenance::JobHost {
 public:
     // Builds the state; nothing runs until startUp().
     explicit Application(AppEnvironment env);
@@ -105,6 +113,16 @@ public:
     void paneResized(int width);
     void scroll(ScrollAction action, int thumbPosition = 0);
 
+    // ---- the flash jobs (one at a time) ----
+    // The emulation requests of a unit panel (32781, 33052, 33053, 40016)
+    // for the unit in row `row`.
+    void emulationRequest(std::uint32_t message, std::size_t row);
+    // "Update Quadrel firmware...", and with `autoStart` the version
+    // check's Yes: the Update Firmware dialog over every active unit.
+    void updateFirmware(bool autoStart);
+    // A job (or its dialog) exists now.
+    bool jobRunning() const { return jobActive_; }
+
     // ---- state, for the window and for tests ----
     UnitsPane& pane() { return pane_; }
     units::MessageQueue& queue() { return units_.messages(); }
@@ -130,6 +148,10 @@ public:
     void storeRosterAfterDeviceSetup() override;
     void storeRosterAfterFirstRunAdd() override;
     void resizeWindow() override;
+
+    // ---- JobHost: the units put aside for a flash job ----
+    void suspendUnits() override;
+    void resumeUnits() override;
 
     // ---- PaneModel ----
     std::size_t unitCount() const override;
@@ -159,8 +181,8 @@ private:
     void switchView(int view);
     void showHardwareVersions();
     void showMessage(const std::string& text, const char* caption);
-    void notAvailable(const char* caption);
     bool anyUnitEdited();
+    void runFlashDialog(std::unique_ptr<FlashDialog> dialog);
 
     AppEnvironment env_;
     UnitsOnlyPipe unitsOnlyPipe_;
@@ -189,6 +211,7 @@ private:
     bool running_ = false;
     bool stored_ = false;      // rectangle and link table stored this run
     bool shutDown_ = false;
+    bool jobActive_ = false;  // a flash job or its dialog exists
 };
 
 }  // namespace quadrel::app

@@ -83,7 +83,10 @@ void Application::dispatch(const units::Message& m) {
     case msg::kRestoreAllEmulations:
     case msg::kLoadSingleEmulation:
     case msg::kRemoveSingleEmulation:
-    case msg::kBackupAllEmulations: notAvailable(text::kUpdateEmulationsCaption); return;
+    case msg::kBackupAllEmulations:
+        if (m.first >= 0) emulationRequest(m.id, static_cast<std::size_t>(m.first));
+        return;
+    case kUpdateFirmwareRequest: updateFirmware(m.first != 0); return;
     default: return;
     }
 }
@@ -108,7 +111,7 @@ void Application::command(int id) {
                            kEmbeddedFirmwareMinor, kEmbeddedFirmwareBuild),
                     text::kEmbeddedFirmwareCaption);
         return;
-    case command::kUpdateFirmware: notAvailable(text::kUpdateFirmwareCaption); return;
+    case command::kUpdateFirmware: updateFirmware(false); return;
     case command::kExpandView: switchView(kExpandedView); return;
     case command::kShrinkView: switchView(kShrunkView); return;
     case command::kMakerHomePage: env_.window.openWebPage(kMakerHomePage); return;
@@ -124,11 +127,6 @@ void Application::command(int id) {
 
 void Application::showMessage(const std::string& message, const char* caption) {
     (void)env_.shell.ask(units::MessageBox{message, caption, units::Icon::Information, units::Buttons::Ok});
-}
-
-void Application::notAvailable(const char* caption) {
-    (void)env_.shell.ask(units::MessageBox{text::kNotAvailable, caption, units::Icon::Information,
-                                           units::Buttons::Ok});
 }
 
 void Application::showHardwareVersions() {

@@ -40,6 +40,7 @@ public:
     bool editedShown() override { return panel_.editedShown(); }
     void redrawMaster() override { panel_.redrawPanel(); }
     void redrawStrip(int channel) override { panel_.redrawStrip(channel); }
+    std::string modelToRemove() const override { return panel_.modelToRemove(); }
     void redrawClip(int channel) override {
         panel_.showClip(channel, controller_.indicators(channel).clip);
     }

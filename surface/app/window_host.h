@@ -14,6 +14,7 @@
 #include <string>
 
 #include "persist/store_values.h"
+#include "surface/app/flash_dialog.h"
 #include "surface/app/units_pane.h"
 #include "units/device_setup.h"
 
@@ -40,6 +41,11 @@ public:
     // Runs the Device Setup dialog over `setup` until OK (true) or Cancel
     // (false); "Rescan" and the scan made when it opens call `rescan`.
     virtual bool runDeviceSetup(units::DeviceSetup& setup, const std::function<void()>& rescan) = 0;
+    // Runs the Update Emulations or Update Firmware dialog over `dialog`,
+    // modally, until it is closed: a timer calls dialog.poll() and redraws
+    // it from dialog.view(); "Cancel" and the close box go through
+    // dialog.cancelPressed with the event loop pumped meanwhile.
+    virtual void runFlashDialog(FlashDialog& dialog) = 0;
     virtual void openWebPage(const std::string& url) = 0;
     // The same as the window's close box ("Exit").
     virtual void requestClose() = 0;

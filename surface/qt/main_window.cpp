@@ -17,6 +17,7 @@
 
 #include "surface/app/main_menu.h"
 #include "surface/qt/device_setup_dialog.h"
+#include "surface/qt/flash_job_dialog.h"
 #include "surface/qt/qt_shell.h"
 #include "surface/qt/ui_busy.h"
 #include "surface/qt/units_pane_widget.h"
@@ -200,6 +201,14 @@ bool MainWindow::runDeviceSetup(units::DeviceSetup& setup, const std::function<v
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (qtShell_) qtShell_->setUnitWindow(nullptr);
     return ok;
+}
+
+void MainWindow::runFlashDialog(app::FlashDialog& model) {
+    FlashJobDialog dialog(model, this);
+    if (qtShell_) qtShell_->setJobDialog(&dialog);
+    if (onFlashDialogOpen) QTimer::singleShot(0, &dialog, [this, &dialog] { onFlashDialogOpen(dialog); });
+    dialog.exec();
+    if (qtShell_) qtShell_->setJobDialog(nullptr);
 }
 
 void MainWindow::openWebPage(const std::string& url) {

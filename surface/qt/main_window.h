@@ -41,6 +41,7 @@ public:
     void setScrollBar(const app::ScrollBarState& state) override;
     void setViewChecked(int view) override;
     bool runDeviceSetup(units::DeviceSetup& setup, const std::function<void()>& rescan) override;
+    void runFlashDialog(app::FlashDialog& dialog) override;
     void openWebPage(const std::string& url) override;
     void requestClose() override;
     void quit(int exitCode) override;
@@ -58,6 +59,9 @@ public:
     // Called with each Device Setup dialog once it is open (tests drive it).
     std::function<void(QDialog&)> onDeviceSetupOpen;
     std::function<void(const std::string&)> onOpenWebPage;
+    // Called with each Update Emulations or Update Firmware dialog once it
+    // is open (tests and screenshots drive it).
+    std::function<void(QDialog&)> onFlashDialogOpen;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

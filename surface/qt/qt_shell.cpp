@@ -68,7 +68,7 @@ QtShell::~QtShell() {
 QWidget* QtShell::ownerFor(units::Owner owner) const {
     auto visible = [](QWidget* w) { return w != nullptr && w->isVisible() ? w : nullptr; };
     switch (owner) {
-    case units::Owner::None: return nullptr;
+    case units::Owner::None: return visible(jobDialog_.data());
     case units::Owner::UnitWindow:
         if (QWidget* w = visible(unitWindow_.data())) return w;
         return visible(mainWindow_.data());

@@ -5,7 +5,8 @@
 //
 // Owners: boxes for the main window are centred over it; boxes for a unit's
 // window over the dialog in front (Device Setup), else the main window;
-// boxes with no owner stand alone.
+// boxes with no owner go over a flash job's dialog while one is open, else
+// stand alone.
 #pragma once
 
 #include <QPoint>
@@ -32,6 +33,9 @@ public:
     void setMainWindow(QWidget* window) { mainWindow_ = window; }
     // The dialog in front while it is open (null when it closes).
     void setUnitWindow(QWidget* window) { unitWindow_ = window; }
+    // The flash job's dialog while it is open: the job's boxes, which have
+    // no owner of their own, go over it.
+    void setJobDialog(QWidget* dialog) { jobDialog_ = dialog; }
 
     units::Answer ask(const units::MessageBox& box) override;
     void showWaitWindow(const std::string& text) override;
@@ -67,6 +71,7 @@ public:
 private:
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> unitWindow_;
+    QPointer<QWidget> jobDialog_;
     std::unique_ptr<MessageWindow> waitWindow_;
     int waitCursorDepth_ = 0;
 };

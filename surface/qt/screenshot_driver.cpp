@@ -3,16 +3,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
+#include <memory>
 
 #include "surface/app/main_menu.h"
 #include "surface/app/view_geometry.h"
+#include "surface/qt/flash_job_dialog.h"
 #include "surface/qt/program.h"
+#include "units/messages.h"
 #include "surface/qt/ui_busy.h"
 
 namespace quadrel::qt {
@@ -62,6 +69,75 @@ bool ScreenshotDriver::answerStartupQuestion() {
     return false;
 }
 
+void ScreenshotDriver::flashDialogShot(const QString& name, int atPercent,
+                                       const std::function<void()>& open) {
+    MainWindow& window = program_.window();
+    window.onFlashDialogOpen = [this, name, atPercent](QDialog& opened) {
+        auto* dialog = qobject_cast<FlashJobDialog*>(&opened);
+        if (!dialog) return;
+        // Boxes and the file dialog come up in event loops of their own,
+        // where this timer goes on firing: each step is marked before it
+        // is taken.
+        auto* driver = new QTimer(dialog);  // goes with the dialog
+        struct State {
+            bool selected = false, chosen = false, started = false, shot = false;
+            bool answering = false, answered = false, closing = false;
+        };
+        auto state = std::make_shared<State>();
+        connect(driver, &QTimer::timeout, dialog, [this, dialog, name, atPercent, state] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                if (state->chosen) return;
+                state->chosen = true;
+                // The name typed, as a user would.
+                if (auto* typed = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    typed->setText(folder_.filePath(QStringLiteral("all.vrb")));
+                QTimer::singleShot(200, files, [files] { static_cast<QDialog*>(files)->accept(); });
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (state->answering) return;
+                state->answering = true;
+                state->answered = true;
+                std::fprintf(stderr, "screenshots: %s: %s\n", qPrintable(box->windowTitle()),
+                             qPrintable(box->text()));
+                QTimer::singleShot(200, box, [box, state] {
+                    state->answering = false;
+                    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+                });
+                return;
+            }
+            if (modal != dialog) return;
+            // Clicked from the event loop, not from here: a click that opens
+            // a dialog would hold this timer's slot, and Qt fires no timer
+            // again while its slot runs.
+            if (dialog->selectButton() && !state->selected) {
+                state->selected = true;
+                QTimer::singleShot(0, dialog->selectButton(), &QPushButton::click);
+                return;
+            }
+            if (!state->started && dialog->startButton().isEnabled()) {
+                state->started = true;
+                QTimer::singleShot(0, &dialog->startButton(), &QPushButton::click);
+                return;
+            }
+            if (!state->shot && dialog->overallBar().value() >= atPercent) {
+                state->shot = true;
+                save(name, windowArea().united(dialog->frameGeometry()));
+                return;
+            }
+            if (state->answered && !state->closing &&
+                dialog->cancelButton().text() == QStringLiteral("Close")) {
+                state->closing = true;
+                QTimer::singleShot(0, &dialog->cancelButton(), &QPushButton::click);
+            }
+        });
+        driver->start(100);
+    };
+    open();  // returns when the dialog has closed
+    window.onFlashDialogOpen = nullptr;
+}
+
 void ScreenshotDriver::onBeat() {
     if (UiBusy::on() || answerStartupQuestion()) return;
     if (!program_.app().running() || QApplication::activeModalWidget()) return;
@@ -100,14 +176,23 @@ void ScreenshotDriver::step() {
         beat_.start();
         next(1500);
         return;
-    case 4: {
+    case 4:
+        beat_.stop();
+        flashDialogShot(QStringLiteral("orvalink-update-emulations.png"), 40,
+                        [&app] { app.dispatch({units::msg::kRestoreAllEmulations, 0, 0}); });
+        flashDialogShot(QStringLiteral("orvalink-update-firmware.png"), 30,
+                        [&app] { app.command(app::command::kUpdateFirmware); });
+        beat_.start();
+        next(1500);
+        return;
+    case 5: {
         QFile marker(folder_.filePath(QStringLiteral("disconnect-now")));
         if (marker.open(QIODevice::WriteOnly)) marker.close();
         waitedFrom_ = elapsed_;
         next(0);
         return;
     }
-    case 5: {
+    case 6: {
         bool shown = false;
         for (std::size_t i = 0; i < app.unitCount(); ++i) shown = shown || app::offersRecovery(app.unitStatus(i));
         if (!shown && elapsed_ - waitedFrom_ < kWaitForDisconnectMs) {
@@ -117,7 +202,7 @@ void ScreenshotDriver::step() {
         next(1000);
         return;
     }
-    case 6:
+    case 7:
         save(QStringLiteral("orvalink-disconnected.png"), windowArea());
         QFile::remove(folder_.filePath(QStringLiteral("disconnect-now")));
         beat_.stop();

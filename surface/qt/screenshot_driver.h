@@ -2,8 +2,12 @@
 // variable ORVALINK_SCREENSHOTS names a folder, the program walks through a
 // fixed tour once it is up and saves what the screen shows there as PNG
 // files: the units expanded, the same shrunk, the Device Setup dialog open,
-// and a unit shown disconnected. The first-run question is answered Yes
-// (and the note on reserved units that may follow, OK).
+// the Update Emulations dialog restoring the first unit from "all.vrb" in
+// the folder (the script makes it beforehand) and the Update Firmware
+// dialog, each in the middle of its job, and a unit shown disconnected. The
+// first-run question is answered Yes (and the note on reserved units that
+// may follow, OK); each job is let run to its end and its closing message
+// answered OK.
 // Before the last picture it writes the file "disconnect-now" into the
 // folder and waits (up to 60 s) for some unit to be shown disconnected (the
 // script silences a simulated unit when it sees the file). Then it closes
@@ -17,6 +21,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 namespace quadrel::qt {
 
@@ -32,6 +37,10 @@ private:
     void step();
     void next(int afterMs);
     bool answerStartupQuestion();
+    // Drives the flash dialog that `open` opens (it returns when the dialog
+    // has closed): a file chosen, started, saved as `name` once the overall
+    // bar reaches `atPercent`, its closing message answered, closed.
+    void flashDialogShot(const QString& name, int atPercent, const std::function<void()>& open);
     void save(const QString& name, QRect area);
     QRect windowArea() const;
 

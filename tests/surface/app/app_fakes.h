@@ -70,10 +70,12 @@ public:
     }
     void updateEditedIndicator() override {}
     bool editedShown() override { return edited; }
+    std::string modelToRemove() const override { return toRemove; }
 
     app::UnitClick clickResult = app::UnitClick::Control;
     bool selected = false;
     bool edited = false;
+    std::string toRemove;  // the model confirmed in "Remove Single Emulation..."
 
 private:
     int unit_;
@@ -133,6 +135,15 @@ public:
         ++deviceSetupRuns;
         rescan();  // the scan made when it opens
         return deviceSetup ? deviceSetup(setup, rescan) : false;
+    }
+    // What the user does in an Update Emulations or Update Firmware dialog
+    // while it is open; the dialog closes when it returns. None: the dialog
+    // closes at once (its close box).
+    std::function<void(app::FlashDialog&)> flashDialog;
+    std::vector<std::string> flashDialogs;  // the titles, in order
+    void runFlashDialog(app::FlashDialog& dialog) override {
+        flashDialogs.push_back(dialog.title());
+        if (flashDialog) flashDialog(dialog);
     }
     void openWebPage(const std::string& url) override { pages.push_back(url); }
     void requestClose() override { ++closeRequests; }

@@ -347,17 +347,40 @@ TEST_F(AppFixture, WidgetNotificationsReachThePanelOfTheirTag) {
                                                    "note 1 40002 id 30 tag 5 delta 0"}));
 }
 
-TEST_F(AppFixture, EmulationJobsAndTheFirmwareUpdateSayTheyAreNotAvailableYet) {
+TEST_F(AppFixture, DemoUnitsTakeNoEmulationJobAndTheFirmwareDialogHasNoUnits) {
     shell.answers = {Answer::No};
     start();
     shell.shown.clear();
     for (std::uint32_t m : {msg::kRestoreAllEmulations, msg::kLoadSingleEmulation, msg::kRemoveSingleEmulation,
                             msg::kBackupAllEmulations})
         app->dispatch({m, 0, 0});
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_TRUE(window.flashDialogs.empty());
+    std::optional<maintenance::ProgressView> seen;
+    window.flashDialog = [&](app::FlashDialog& d) { seen = d.view(); };
     app->command(app::command::kUpdateFirmware);
-    ASSERT_EQ(shell.shown.size(), 5u);
-    for (const auto& box : shell.shown) EXPECT_EQ(box.text, app::text::kNotAvailable);
-    EXPECT_EQ(shell.shown[4].caption, "Update Firmware");
+    EXPECT_EQ(window.flashDialogs, std::vector<std::string>{"Update Firmware"});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->unitText, "No Units Connected!");
+    EXPECT_FALSE(seen->startEnabled);
+    EXPECT_FALSE(app->jobRunning());
+    EXPECT_TRUE(shell.shown.empty());
+
+    // Auto-start (the version check's Yes) with no unit: nothing to do, and
+    // the update says it is complete.
+    window.flashDialog = [&](app::FlashDialog& d) {
+        while (d.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)d.poll();
+        seen = d.view();
+    };
+    app->queue().post(app::kUpdateFirmwareRequest, 1, 0);
+    app->pumpMessages();
+    EXPECT_EQ(window.flashDialogs.size(), 2u);
+    EXPECT_EQ(seen->unitText, "No Units Connected!");
+    EXPECT_EQ(seen->closeLabel, "Close");
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].caption, "Firmware Update OK");
+    EXPECT_EQ(shell.shown[0].text.substr(0, 18), "Update Complete...");
 }
 
 TEST_F(AppFixture, FirmwareAndHelpCommands) {
