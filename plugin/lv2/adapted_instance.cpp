@@ -75,12 +75,7 @@ void AdaptedInstance::run(std::uint32_t frames) {
 bool AdaptedInstance::service() {
     const std::uint64_t edited = editMask_.exchange(0, std::memory_order_acquire);
     std::lock_guard guard(mutex_);
-    if (edited && !restored_) {
-        // A fresh instance: the host never restored it. Its empty first
-        // restore lets the edits through.
-        (void)instance_->hostRestoreSettings(fw::kControlsChunkId, {});
-        restored_ = true;
-    }
+    if (edited) ensureFirstRestore();
     // Control index order: an input selection takes effect before the gain
     // that comes with it is read in the input's range.
     for (int index = 1; index < static_cast<int>(layout_.controlPort.size()); ++index) {
@@ -99,6 +94,14 @@ bool AdaptedInstance::service() {
     const std::vector<float> before = lastPublished_;
     publish();
     return before != lastPublished_;
+}
+
+void AdaptedInstance::ensureFirstRestore() {
+    if (restored_) return;
+    // A fresh instance: the host never restored it. Its empty first restore
+    // lets the edits through.
+    (void)instance_->hostRestoreSettings(fw::kControlsChunkId, {});
+    restored_ = true;
 }
 
 void AdaptedInstance::publish() {

@@ -84,6 +84,10 @@ public:
     // instance (its idle work can wait on Orvalink for a while).
     std::unique_lock<std::mutex> tryLock() { return std::unique_lock(mutex_, std::try_to_lock); }
     fw::Instance& instance() { return *instance_; }
+    // Before an edit that does not come through the ports (the editor's):
+    // gives a fresh instance its empty first restore, so the edit is sent.
+    // The caller holds lock().
+    void ensureFirstRestore();
 
 private:
     void publish();

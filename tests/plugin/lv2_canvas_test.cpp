@@ -43,13 +43,14 @@ struct Sink final : lv2::ControlSink {
     std::vector<std::pair<int, bool>> touched;
 };
 
+// A fresh insert: no restore from the host unless the test makes one.
 struct Canvas {
     Canvas() {
         auto process = std::make_unique<CTavoProcessRealtime>(type, group, &clock);
+        raw = process.get();
         process->hostInitialise();
         adapted = std::make_unique<lv2::AdaptedInstance>(std::move(process), lv2::tavoPortLayout(),
                                                          lv2::tavoIndicators);
-        (void)adapted->restoreChunk({});  // the host's first restore: the instance sends from now on
         canvas = lv2::makeEditorCanvas(*adapted, sink);
     }
     void click(int x, int y) {
@@ -64,6 +65,7 @@ struct Canvas {
     FakeClock clock;
     fw::PluginType type = tavoType(fw::fourCharCode("BAAB"));
     Sink sink;
+    CTavoProcessRealtime* raw = nullptr;
     std::unique_ptr<lv2::AdaptedInstance> adapted;
     std::unique_ptr<lv2::EditorCanvas> canvas;
 };
@@ -86,16 +88,24 @@ TEST(Lv2Canvas, RedrawsWhenTheEditorChangedAndWaitsWhileTheInstanceIsBusy) {
     EXPECT_FALSE(c.canvas->refresh());
 }
 
+// Whether or not the host restored the instance, the first click is sent:
+// a fresh one gets its empty first restore before the edit, one the host
+// restored gets none of the adapter's on top.
 TEST(Lv2Canvas, AClickOnTheEditorReachesTheInstanceAndItsOutputPorts) {
-    Canvas c;
-    c.canvas->refresh();
-    ASSERT_EQ(c.shown(tavo::kPhantom), 0);
-    c.click(96 + 8, 71 + 8);  // the +48V button
-    c.adapted->service();
-    EXPECT_EQ(c.shown(tavo::kPhantom), 1);
-    EXPECT_EQ(c.channel.sentOf(bridge::param::kPhantom),
-              (std::vector<Sent>{{bridge::param::kPhantom, bridge::kPhantomOnWire}}));
-    EXPECT_TRUE(c.canvas->refresh());
+    for (const bool hostRestored : {false, true}) {
+        SCOPED_TRACE(hostRestored ? "restored by the host" : "fresh insert");
+        Canvas c;
+        if (hostRestored) (void)c.adapted->restoreChunk({});
+        c.canvas->refresh();
+        ASSERT_EQ(c.shown(tavo::kPhantom), 0);
+        c.click(96 + 8, 71 + 8);  // the +48V button
+        c.adapted->service();
+        EXPECT_EQ(c.shown(tavo::kPhantom), 1);
+        EXPECT_EQ(c.channel.sentOf(bridge::param::kPhantom),
+                  (std::vector<Sent>{{bridge::param::kPhantom, bridge::kPhantomOnWire}}));
+        EXPECT_EQ(c.raw->restoreCount(), 1);
+        EXPECT_TRUE(c.canvas->refresh());
+    }
 }
 
 }  // namespace
