@@ -30,8 +30,11 @@ void AdaptedInstance::connect(std::uint32_t port, void* data) {
 
 void AdaptedInstance::run(std::uint32_t frames) {
     // The host's copies (first run, a restore just made) set what counts as
-    // unchanged; only later changes are edits.
-    const bool hostCopies = !started_ || restoreCame_.exchange(false);
+    // unchanged; only later changes are edits. The flag is taken on every
+    // run: a restore before the first run must not make the second one's
+    // changes copies too.
+    const bool restoreCame = restoreCame_.exchange(false);
+    const bool hostCopies = !started_ || restoreCame;
     started_ = true;
     std::uint64_t edited = 0;
     for (std::uint32_t p = 0; p < layout_.count(); ++p) {

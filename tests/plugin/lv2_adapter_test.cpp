@@ -138,6 +138,17 @@ TEST(Lv2Adapter, TheHostsFirstRestoreIsDroppedLaterOnesApplied) {
     EXPECT_EQ(a.shown(tavo::kGain), 50);
 }
 
+// A restore before the first run marks that run's port values as the
+// host's; the user's edit in the next run is an edit all the same.
+TEST(Lv2Adapter, AnEditRightAfterTheFirstRunIsSent) {
+    Adapted a;
+    ASSERT_EQ(a.adapted->restoreChunk(a.chunkWithGain(50)), fw::kOk);
+    a.adapted->run(static_cast<std::uint32_t>(a.in.size()));
+    a.port(tavo::kGain) = 40;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 40 + 24}}));
+}
+
 TEST(Lv2Adapter, SavedStateRestoresIntoAnotherInstance) {
     Adapted a;
     a.cycle();
