@@ -15,6 +15,7 @@ AdaptedInstance::AdaptedInstance(std::unique_ptr<fw::Instance> instance, PortLay
       indicators_(std::move(indicators)),
       buffers_(layout_.count(), nullptr),
       seen_(layout_.count(), 0.0f),
+      seenAny_(layout_.count(), false),
       edits_(std::make_unique<std::atomic<float>[]>(layout_.count())),
       outputs_(std::make_unique<std::atomic<float>[]>(layout_.count())),
       lastPublished_(layout_.count(), -1.0f) {
@@ -43,9 +44,13 @@ void AdaptedInstance::run(std::uint32_t frames) {
         float* value = static_cast<float*>(buffers_[p]);
         if (info.role == PortRole::Control) {
             const float v = *value;
-            if (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p]))) continue;
+            if (seenAny_[p] && (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p])))) continue;
+            // A port's first value (at the first run, or whenever the host
+            // connects it) is the host's copy as well.
+            const bool first = !seenAny_[p];
+            seenAny_[p] = true;
             seen_[p] = v;
-            if (hostCopies) continue;
+            if (hostCopies || first) continue;
             edits_[p].store(v, std::memory_order_relaxed);
             edited |= std::uint64_t{1} << info.controlIndex;
         } else if (info.role != PortRole::AudioIn && info.role != PortRole::AudioOut) {

@@ -100,6 +100,7 @@ private:
     // Audio thread only.
     std::vector<void*> buffers_;
     std::vector<float> seen_;
+    std::vector<bool> seenAny_;  // seen_ holds the port's value
     bool started_ = false;
 
     // Between threads.

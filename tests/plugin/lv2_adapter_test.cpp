@@ -149,6 +149,24 @@ TEST(Lv2Adapter, AnEditRightAfterTheFirstRunIsSent) {
     EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 40 + 24}}));
 }
 
+// A port the host connects only after the first run: its first value is the
+// host's copy too (a saved session's), not an edit.
+TEST(Lv2Adapter, APortsFirstValueIsTheHostsEvenWhenConnectedLate) {
+    Adapted a;
+    const std::uint32_t gain = a.adapted->layout().controlPort[tavo::kGain];
+    a.adapted->connect(gain, nullptr);
+    a.cycle();
+    a.port(tavo::kGain) = 30;
+    a.adapted->connect(gain, &a.port(tavo::kGain));
+    a.cycle();
+    EXPECT_TRUE(a.channel.sent.empty());
+    EXPECT_EQ(a.shown(tavo::kGain), 14);
+
+    a.port(tavo::kGain) = 40;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 40 + 24}}));
+}
+
 TEST(Lv2Adapter, SavedStateRestoresIntoAnotherInstance) {
     Adapted a;
     a.cycle();
