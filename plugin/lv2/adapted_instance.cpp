@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "plugin/framework/controls_chunk.h"
 
@@ -93,15 +94,46 @@ bool AdaptedInstance::service() {
         if (!control) continue;
         // A value the control holds already (in the port's units) changes
         // nothing: the gain's finer value from the editor's dial stays.
-        const fw::ControlValue value = portToControl(*control, edits_[port].load(std::memory_order_relaxed));
+        const float portValue = edits_[port].load(std::memory_order_relaxed);
+        if (takeEcho(port, portValue)) continue;
+        const fw::ControlValue value = portToControl(*control, portValue);
         if (controlValueToPort(*control, value) == controlToPort(*control)) continue;
         instance_->hostSetControl(index, value);
     }
+    passes_.fetch_add(1, std::memory_order_relaxed);
     instance_->hostIdle();
     instance_->hostUpdateMeters();
     const std::vector<float> before = lastPublished_;
     publish();
     return before != lastPublished_;
+}
+
+namespace {
+// An echo not back after this many service passes (about a second) never
+// comes: the host dropped the write.
+constexpr std::uint64_t kEchoPasses = 32;
+constexpr std::size_t kMostEchoes = 64;
+}  // namespace
+
+void AdaptedInstance::expectEcho(std::uint32_t port, float value) {
+    std::lock_guard guard(echoMutex_);
+    if (echoes_.size() >= kMostEchoes) echoes_.pop_front();
+    echoes_.push_back({port, value, passes_.load(std::memory_order_relaxed)});
+}
+
+bool AdaptedInstance::takeEcho(std::uint32_t port, float value) {
+    std::lock_guard guard(echoMutex_);
+    const std::uint64_t now = passes_.load(std::memory_order_relaxed);
+    while (!echoes_.empty() && now - echoes_.front().pass > kEchoPasses) echoes_.pop_front();
+    // The oldest echo of that value: later ones may still come. The host
+    // may apply only the last of several writes, so the port's echoes
+    // before it go with it.
+    const auto match = std::find_if(echoes_.begin(), echoes_.end(),
+                                    [&](const Echo& e) { return e.port == port && e.value == value; });
+    if (match == echoes_.end()) return false;
+    const auto end = std::next(match);
+    echoes_.erase(std::remove_if(echoes_.begin(), end, [&](const Echo& e) { return e.port == port; }), end);
+    return true;
 }
 
 void AdaptedInstance::ensureFirstRestore() {

@@ -6,7 +6,8 @@
 // instance's value of a control moved (the unit or the editor changed it),
 // the UI writes
 // that value to the control's input port, so the host's own control follows
-// while the UI is open.
+// while the UI is open; the adapter knows these copies when they come back
+// and does not take them for edits.
 //
 // Threads: the host calls everything here on its user-interface thread.
 #include <X11/Xlib.h>
@@ -102,6 +103,11 @@ public:
         const PortInfo& info = layout.ports[port];
         if (info.role == PortRole::Shown && value != lastShown_[port]) {
             lastShown_[port] = value;
+            const auto& controls = layout.controlPort;
+            if (info.controlIndex < 1 || info.controlIndex >= static_cast<int>(controls.size())) return;
+            // The copy comes back on the control's port a few passes later,
+            // when the value may have moved on: not an edit.
+            instance_.expectEcho(controls[static_cast<std::size_t>(info.controlIndex)], value);
             setControl(info.controlIndex, value);
         }
     }

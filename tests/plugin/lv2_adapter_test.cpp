@@ -213,6 +213,40 @@ TEST(Lv2Adapter, APortEditTheControlHoldsAlreadyChangesNothing) {
     EXPECT_EQ(a.shown(tavo::kGain), 40);
 }
 
+// The UI copies every value the gain's shown port takes to the gain's port;
+// the host applies the copies a few passes late, while the editor's drag
+// has moved on. They are not edits: the unit gets 20, 21, 22, 23 once each.
+// A value the host writes of its own (automation going back) still is one.
+TEST(Lv2Adapter, TheUisLateCopiesOfShownValuesAreNotEdits) {
+    Adapted a;
+    a.cycle();
+    const auto drag = [&](int decibels) {
+        auto lock = a.adapted->lock();
+        a.adapted->ensureFirstRestore();
+        a.raw->hostSetControl(tavo::kGain, a.raw->tavoControls().gain->valueOfUnits(decibels));
+    };
+    const auto uiCopies = [&] {
+        const std::uint32_t port = a.adapted->layout().controlPort[tavo::kGain];
+        a.adapted->expectEcho(port, a.adapted->published(a.adapted->layout().shownPort[tavo::kGain]));
+    };
+    const std::pair<int, int> steps[] = {{20, 0}, {21, 0}, {22, 20}, {23, 21}, {0, 22}, {0, 23}};
+    for (const auto& [dragTo, hostApplies] : steps) {
+        if (dragTo) drag(dragTo);
+        if (hostApplies) a.port(tavo::kGain) = static_cast<float>(hostApplies);
+        a.cycle();
+        if (dragTo) uiCopies();
+    }
+    const std::vector<Sent> dragged = {{param::kGain, 20 + 24}, {param::kGain, 21 + 24}, {param::kGain, 22 + 24},
+                                       {param::kGain, 23 + 24}};
+    EXPECT_EQ(a.channel.sentOf(param::kGain), dragged);
+    EXPECT_EQ(a.shown(tavo::kGain), 23);
+
+    a.port(tavo::kGain) = 21;  // the host's own
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain).back(), (Sent{param::kGain, 21 + 24}));
+    EXPECT_EQ(a.shown(tavo::kGain), 21);
+}
+
 TEST(Lv2Adapter, TheUnitsStateReachesTheOutputPorts) {
     Adapted a;
     a.cycle();
