@@ -86,6 +86,9 @@ std::unique_ptr<EditorCanvas> makeEditorCanvas(AdaptedInstance& instance, Contro
     std::unique_ptr<fw::EditorView> editor;
     {
         auto lock = instance.lock();
+        // One editor tree per instance: a second UI would replace the first
+        // one's tree under it.
+        if (instance.instance().editor()) return nullptr;
         editor = fw::EditorView::open(instance.instance());
     }
     if (!editor) return nullptr;

@@ -108,5 +108,20 @@ TEST(Lv2Canvas, AClickOnTheEditorReachesTheInstanceAndItsOutputPorts) {
     }
 }
 
+// The instance has one editor tree: a second UI on it gets no canvas (the
+// host shows none) and leaves the first one's tree alone.
+TEST(Lv2Canvas, ASecondCanvasOnTheSameInstanceIsRefused) {
+    Canvas c;
+    Sink other;
+    EXPECT_EQ(lv2::makeEditorCanvas(*c.adapted, other), nullptr);
+    EXPECT_TRUE(c.canvas->refresh());
+    c.click(96 + 8, 71 + 8);  // the first canvas still works its own tree
+    c.adapted->service();
+    EXPECT_EQ(c.shown(tavo::kPhantom), 1);
+
+    c.canvas.reset();
+    EXPECT_NE(lv2::makeEditorCanvas(*c.adapted, other), nullptr);  // free again
+}
+
 }  // namespace
 }  // namespace quadrel::plugin::testing
