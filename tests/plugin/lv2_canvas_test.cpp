@@ -2,17 +2,32 @@
 // redraws only when the editor changed, waits while the instance is busy on
 // another thread, and a click on the editor changes the instance, whose new
 // value the output ports then show (for the UI to write to the host).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bridge/pipe_protocol.h"
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include "plugin/lv2/editor_canvas.h"
+#include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
 #include "plugin/tavo_editor_layout.h"
 #include "tests/plugin/tavo_fixture.h"
+#include "tests/plugin/x11_host_window.h"
 
 namespace quadrel::plugin::testing {
 namespace {
@@ -45,13 +60,13 @@ struct Sink final : lv2::ControlSink {
 
 // A fresh insert: no restore from the host unless the test makes one.
 struct Canvas {
-    Canvas() {
+    explicit Canvas(bool open = true) {
         auto process = std::make_unique<CTavoProcessRealtime>(type, group, &clock);
         raw = process.get();
         process->hostInitialise();
         adapted = std::make_unique<lv2::AdaptedInstance>(std::move(process), lv2::tavoPortLayout(),
                                                          lv2::tavoIndicators);
-        canvas = lv2::makeEditorCanvas(*adapted, sink);
+        if (open) canvas = lv2::makeEditorCanvas(*adapted, sink);
     }
     void click(int x, int y) {
         canvas->mouse({lv2::MouseEvent::Kind::Press, x, y, false, false});
@@ -121,6 +136,93 @@ TEST(Lv2Canvas, ASecondCanvasOnTheSameInstanceIsRefused) {
 
     c.canvas.reset();
     EXPECT_NE(lv2::makeEditorCanvas(*c.adapted, other), nullptr);  // free again
+}
+
+// A virtual X display of the test's own (Xvfb picks a free number and says
+// it when ready); empty when Xvfb is not installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const char* argv[] = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addclose(&actions, ready[1]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        // The number, then a newline (a separate write: the pipe stays open
+        // until it came, or Xvfb fails on it).
+        std::string number;
+        char ch = 0;
+        while (pid_ && read(ready[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        close(ready[0]);
+        if (ch == '\n' && !number.empty()) name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string name_;
+};
+
+// Hosts often destroy their window, and ours inside it, before they clean
+// the UI up. Xlib's default error handler ends the process on the errors
+// that follow; the UI must keep them to itself. Each case runs in a child
+// process that must end with 0.
+TEST(Lv2Ui, SurvivesTheHostDestroyingItsWindowFirst) {
+    VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << "no Xvfb";
+    void* ui = dlopen(TAVO_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(ui, nullptr) << dlerror();
+    using DescriptorFunction = const LV2UI_Descriptor* (*)(std::uint32_t);
+    const auto descriptorOf = reinterpret_cast<DescriptorFunction>(dlsym(ui, "lv2ui_descriptor"));
+    ASSERT_NE(descriptorOf, nullptr);
+    const LV2UI_Descriptor* descriptor = descriptorOf(0);
+
+    // The host's side in a child process: 0 when it got through.
+    const auto host = [&](bool idleAfter) {
+        Canvas c(false);
+        lv2::Lv2Instance plugin;
+        plugin.adapted = std::move(c.adapted);
+        HostWindow window(x.name());
+        if (!window.ok()) std::_Exit(2);
+        setenv("DISPLAY", x.name().c_str(), 1);  // the UI opens its own connection
+        const LV2_Feature access{LV2_INSTANCE_ACCESS_URI, &plugin};
+        const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(window.window())};
+        const LV2_Feature* features[] = {&access, &parent, nullptr};
+        LV2UI_Widget widget = nullptr;
+        const auto write = [](LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {};
+        LV2UI_Handle handle =
+            descriptor->instantiate(descriptor, lv2::pluginUri(5).c_str(), "", write, nullptr, &widget, features);
+        if (!handle) std::_Exit(3);
+        const auto* idle =
+            static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        idle->idle(handle);
+        window.destroy();
+        if (idleAfter) {
+            c.channel.receive(bridge::param::kHarmonics, 9);  // something to draw
+            plugin.adapted->service();
+            idle->idle(handle);
+        }
+        descriptor->cleanup(handle);
+        plugin.adapted.reset();
+        std::_Exit(0);
+    };
+    for (const bool idleAfter : {false, true}) {
+        SCOPED_TRACE(idleAfter ? "an idle call before the clean-up" : "clean-up at once");
+        EXPECT_EXIT(host(idleAfter), ::testing::ExitedWithCode(0), "");
+    }
+    dlclose(ui);
 }
 
 }  // namespace
