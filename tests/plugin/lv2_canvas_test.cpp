@@ -1,7 +1,10 @@
 // The LV2 UI's canvas without a window, on the plug-in's real editor: it
 // redraws only when the editor changed, waits while the instance is busy on
 // another thread, and a click on the editor changes the instance, whose new
-// value the output ports then show (for the UI to write to the host).
+// value the output ports then show (for the UI to write to the host). A
+// fresh instance's first click is sent too, and one instance has one canvas
+// at a time. Then tavo_ui.so itself on a virtual display, as a host loads
+// it: it outlives the host's window.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
