@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,47 @@ TEST(Lv2Canvas, ASecondCanvasOnTheSameInstanceIsRefused) {
 
     c.canvas.reset();
     EXPECT_NE(lv2::makeEditorCanvas(*c.adapted, other), nullptr);  // free again
+}
+
+// The adapter's threads at once, as under a host: the audio thread runs the
+// ports (the host automating the gain), the service thread hands on and
+// publishes, the UI thread clicks the editor and notes its copies. Meant for
+// the ThreadSanitizer build as much as for the end state: the unit got what
+// the instance shows.
+TEST(Lv2Canvas, TheAudioServiceAndUiThreadsShareTheInstance) {
+    Canvas c;
+    std::array<float, 64> ports{};
+    std::array<float, 16> in{}, out{};
+    const lv2::PortLayout& layout = c.adapted->layout();
+    for (std::uint32_t p = 0; p < layout.count(); ++p) {
+        const lv2::PortRole role = layout.ports[p].role;
+        ports[p] = layout.ports[p].defaultValue;
+        c.adapted->connect(p, role == lv2::PortRole::AudioIn    ? static_cast<void*>(in.data())
+                              : role == lv2::PortRole::AudioOut ? static_cast<void*>(out.data())
+                                                                : &ports[p]);
+    }
+    constexpr int kPasses = 300;
+    std::thread audio([&] {
+        for (int i = 0; i < kPasses * 4; ++i) {
+            ports[layout.controlPort[tavo::kGain]] = static_cast<float>(20 + i % 7);
+            c.adapted->run(static_cast<std::uint32_t>(in.size()));
+        }
+    });
+    std::thread service([&] {
+        for (int i = 0; i < kPasses; ++i) c.adapted->service();
+    });
+    for (int i = 0; i < 40; ++i) {
+        c.click(96 + 8, 71 + 8);
+        c.canvas->refresh();
+        c.adapted->expectEcho(layout.controlPort[tavo::kGain], c.shown(tavo::kGain));
+    }
+    audio.join();
+    service.join();
+    c.adapted->service();
+    EXPECT_EQ(c.shown(tavo::kPhantom), 0);  // an even number of clicks
+    const std::vector<Sent> phantom = c.channel.sentOf(bridge::param::kPhantom);
+    ASSERT_EQ(phantom.size(), 40u);
+    EXPECT_EQ(phantom.back(), (Sent{bridge::param::kPhantom, bridge::kPhantomOffWire}));
 }
 
 // A virtual X display of the test's own (Xvfb picks a free number and says
