@@ -49,7 +49,14 @@ EditorView::EditorView(Instance& instance, View& root, const ResourceFile* resou
     root.attach(*this);
 }
 
-EditorView::~EditorView() { instance_.hostCloseEditor(); }
+EditorView::~EditorView() {
+    // Closed in the middle of a drag: the host hears the touch end, or its
+    // control stays touched (automation not written back) after we go.
+    captured_ = nullptr;
+    if (touch_)
+        for (const int index : touched_) touch_(index, false);
+    instance_.hostCloseEditor();
+}
 
 void EditorView::changed() {
     const bool was = dirty_;
@@ -224,7 +231,12 @@ void EditorView::setControl(FourCharCode id, ControlValue value) {
 void EditorView::touchControl(FourCharCode id, bool touching) {
     const int index = instance_.controls().indexOf(id);
     const Control* c = index ? instance_.controls().at(index) : nullptr;
-    if (c && c->automatable() && touch_) touch_(index, touching);
+    if (!c || !c->automatable() || !touch_) return;
+    if (touching)
+        touched_.insert(index);
+    else
+        touched_.erase(index);
+    touch_(index, touching);
 }
 
 }  // namespace quadrel::plugin::framework

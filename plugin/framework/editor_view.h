@@ -26,8 +26,8 @@
 //
 // Threads: every call on the host's user-interface thread, the one that runs
 // the instance's idle; callbacks are called from inside these calls. The
-// EditorView must be destroyed before its instance; it closes the
-// instance's editor tree when it goes.
+// EditorView must be destroyed before its instance; it ends the touches
+// still going on and closes the instance's editor tree when it goes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "plugin/framework/editor_context.h"
@@ -129,6 +130,7 @@ private:
     surface::Surface surface_;
     std::map<int, surface::Surface> offscreen_;
     View* captured_ = nullptr;
+    std::set<int> touched_;  // controls whose touch has not ended
     std::optional<PopupMenuRequest> pendingMenu_;
     std::optional<PopupMenu> menu_;  // the built-in one, when no hook
     std::optional<TextEntryRequest> pendingText_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "plugin/framework/controls_chunk.h"
 
@@ -15,6 +16,7 @@ AdaptedInstance::AdaptedInstance(std::unique_ptr<fw::Instance> instance, PortLay
       indicators_(std::move(indicators)),
       buffers_(layout_.count(), nullptr),
       seen_(layout_.count(), 0.0f),
+      seenAny_(layout_.count(), false),
       edits_(std::make_unique<std::atomic<float>[]>(layout_.count())),
       outputs_(std::make_unique<std::atomic<float>[]>(layout_.count())),
       lastPublished_(layout_.count(), -1.0f) {
@@ -30,8 +32,11 @@ void AdaptedInstance::connect(std::uint32_t port, void* data) {
 
 void AdaptedInstance::run(std::uint32_t frames) {
     // The host's copies (first run, a restore just made) set what counts as
-    // unchanged; only later changes are edits.
-    const bool hostCopies = !started_ || restoreCame_.exchange(false);
+    // unchanged; only later changes are edits. The flag is taken on every
+    // run: a restore before the first run must not make the second one's
+    // changes copies too.
+    const bool restoreCame = restoreCame_.exchange(false);
+    const bool hostCopies = !started_ || restoreCame;
     started_ = true;
     std::uint64_t edited = 0;
     for (std::uint32_t p = 0; p < layout_.count(); ++p) {
@@ -40,9 +45,13 @@ void AdaptedInstance::run(std::uint32_t frames) {
         float* value = static_cast<float*>(buffers_[p]);
         if (info.role == PortRole::Control) {
             const float v = *value;
-            if (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p]))) continue;
+            if (seenAny_[p] && (v == seen_[p] || (std::isnan(v) && std::isnan(seen_[p])))) continue;
+            // A port's first value (at the first run, or whenever the host
+            // connects it) is the host's copy as well.
+            const bool first = !seenAny_[p];
+            seenAny_[p] = true;
             seen_[p] = v;
-            if (hostCopies) continue;
+            if (hostCopies || first) continue;
             edits_[p].store(v, std::memory_order_relaxed);
             edited |= std::uint64_t{1} << info.controlIndex;
         } else if (info.role != PortRole::AudioIn && info.role != PortRole::AudioOut) {
@@ -75,12 +84,7 @@ void AdaptedInstance::run(std::uint32_t frames) {
 bool AdaptedInstance::service() {
     const std::uint64_t edited = editMask_.exchange(0, std::memory_order_acquire);
     std::lock_guard guard(mutex_);
-    if (edited && !restored_) {
-        // A fresh instance: the host never restored it. Its empty first
-        // restore lets the edits through.
-        (void)instance_->hostRestoreSettings(fw::kControlsChunkId, {});
-        restored_ = true;
-    }
+    if (edited) ensureFirstRestore();
     // Control index order: an input selection takes effect before the gain
     // that comes with it is read in the input's range.
     for (int index = 1; index < static_cast<int>(layout_.controlPort.size()); ++index) {
@@ -90,15 +94,54 @@ bool AdaptedInstance::service() {
         if (!control) continue;
         // A value the control holds already (in the port's units) changes
         // nothing: the gain's finer value from the editor's dial stays.
-        const fw::ControlValue value = portToControl(*control, edits_[port].load(std::memory_order_relaxed));
+        const float portValue = edits_[port].load(std::memory_order_relaxed);
+        if (takeEcho(port, portValue)) continue;
+        const fw::ControlValue value = portToControl(*control, portValue);
         if (controlValueToPort(*control, value) == controlToPort(*control)) continue;
         instance_->hostSetControl(index, value);
     }
+    passes_.fetch_add(1, std::memory_order_relaxed);
     instance_->hostIdle();
     instance_->hostUpdateMeters();
     const std::vector<float> before = lastPublished_;
     publish();
     return before != lastPublished_;
+}
+
+namespace {
+// An echo not back after this many service passes (about a second) never
+// comes: the host dropped the write.
+constexpr std::uint64_t kEchoPasses = 32;
+constexpr std::size_t kMostEchoes = 64;
+}  // namespace
+
+void AdaptedInstance::expectEcho(std::uint32_t port, float value) {
+    std::lock_guard guard(echoMutex_);
+    if (echoes_.size() >= kMostEchoes) echoes_.pop_front();
+    echoes_.push_back({port, value, passes_.load(std::memory_order_relaxed)});
+}
+
+bool AdaptedInstance::takeEcho(std::uint32_t port, float value) {
+    std::lock_guard guard(echoMutex_);
+    const std::uint64_t now = passes_.load(std::memory_order_relaxed);
+    while (!echoes_.empty() && now - echoes_.front().pass > kEchoPasses) echoes_.pop_front();
+    // The oldest echo of that value: later ones may still come. The host
+    // may apply only the last of several writes, so the port's echoes
+    // before it go with it.
+    const auto match = std::find_if(echoes_.begin(), echoes_.end(),
+                                    [&](const Echo& e) { return e.port == port && e.value == value; });
+    if (match == echoes_.end()) return false;
+    const auto end = std::next(match);
+    echoes_.erase(std::remove_if(echoes_.begin(), end, [&](const Echo& e) { return e.port == port; }), end);
+    return true;
+}
+
+void AdaptedInstance::ensureFirstRestore() {
+    if (restored_) return;
+    // A fresh instance: the host never restored it. Its empty first restore
+    // lets the edits through.
+    (void)instance_->hostRestoreSettings(fw::kControlsChunkId, {});
+    restored_ = true;
 }
 
 void AdaptedInstance::publish() {

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,13 @@ public:
         return port < layout_.count() ? outputs_[port].load(std::memory_order_relaxed) : 0.0f;
     }
 
+    // ---- UI (host's user-interface thread) ----
+    // The UI is about to write `value` to control port `port`, to show the
+    // host a value the instance took by itself (from the editor or the
+    // unit). When the port comes back with it, that is no edit: a late copy
+    // of a value the control has left since must not pull it back.
+    void expectEcho(std::uint32_t port, float value);
+
     // ---- Editor (host's user-interface thread) ----
     // The instance, while the returned lock is held.
     std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
@@ -84,9 +92,22 @@ public:
     // instance (its idle work can wait on Orvalink for a while).
     std::unique_lock<std::mutex> tryLock() { return std::unique_lock(mutex_, std::try_to_lock); }
     fw::Instance& instance() { return *instance_; }
+    // Before an edit that does not come through the ports (the editor's):
+    // gives a fresh instance its empty first restore, so the edit is sent.
+    // The caller holds lock().
+    void ensureFirstRestore();
 
 private:
     void publish();
+    // Whether a port's new value is an expected echo; takes it and the
+    // port's older ones. Service thread.
+    bool takeEcho(std::uint32_t port, float value);
+
+    struct Echo {
+        std::uint32_t port;
+        float value;
+        std::uint64_t pass;  // passes_ when expected
+    };
 
     std::unique_ptr<fw::Instance> instance_;
     PortLayout layout_;
@@ -96,13 +117,18 @@ private:
     // Audio thread only.
     std::vector<void*> buffers_;
     std::vector<float> seen_;
+    std::vector<bool> seenAny_;  // seen_ holds the port's value
     bool started_ = false;
 
     // Between threads.
     std::unique_ptr<std::atomic<float>[]> edits_;      // per port
     std::atomic<std::uint64_t> editMask_{0};          // bit per control index
+    std::atomic<std::uint64_t> passes_{0};            // service passes made
     std::atomic<bool> restoreCame_{false};             // until the next run
     std::unique_ptr<std::atomic<float>[]> outputs_;    // per port
+
+    std::mutex echoMutex_;
+    std::deque<Echo> echoes_;  // oldest first
 
     // Under the lock.
     bool restored_ = false;

@@ -24,6 +24,13 @@ public:
           picture_(editor_->width(), editor_->height(), surface::kBlack) {
         editor_->setChangedCallback([this] { changed_.store(true); });
         editor_->setTouchCallback([this](int index, bool touching) { sink_.touchControl(index, touching); });
+        // Called under the instance lock (from mouse() and key()). An edit
+        // before any restore would be dropped by the instance: a fresh one
+        // gets its empty first restore first, as with a port edit.
+        editor_->setControlHandler([this](int index, fw::ControlValue value) {
+            instance_.ensureFirstRestore();
+            instance_.instance().hostSetControl(index, value);
+        });
     }
 
     ~EditorViewCanvas() override {
@@ -79,6 +86,9 @@ std::unique_ptr<EditorCanvas> makeEditorCanvas(AdaptedInstance& instance, Contro
     std::unique_ptr<fw::EditorView> editor;
     {
         auto lock = instance.lock();
+        // One editor tree per instance: a second UI would replace the first
+        // one's tree under it.
+        if (instance.instance().editor()) return nullptr;
         editor = fw::EditorView::open(instance.instance());
     }
     if (!editor) return nullptr;

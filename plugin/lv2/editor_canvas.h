@@ -63,7 +63,7 @@ public:
 };
 
 // The canvas the UI opens for an instance: its editor; nullptr when the
-// plug-in has none.
+// plug-in has none, or while another canvas of the instance is open.
 std::unique_ptr<EditorCanvas> makeEditorCanvas(AdaptedInstance& instance, ControlSink& sink);
 
 }  // namespace quadrel::plugin::lv2

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -60,9 +61,25 @@ struct ModuleState {
     std::mutex mutex;  // instantiate and cleanup, from any host thread
 };
 
+// The state lives until the binary is unloaded, then goes if no instance is
+// left. A host that exits without cleaning its instances up still runs their
+// service threads (and maybe its audio thread) into the group while static
+// destructors run: then the state is left to the process's end.
+struct ModuleStateHolder {
+    std::unique_ptr<ModuleState> state = std::make_unique<ModuleState>();
+    ~ModuleStateHolder() {
+        bool inUse = false;
+        {
+            std::lock_guard guard(state->mutex);
+            inUse = state->module.openCount() != 0;
+        }
+        if (inUse) (void)state.release();  // deliberately kept: instances still use it
+    }
+};
+
 ModuleState& moduleState() {
-    static ModuleState s;
-    return s;
+    static ModuleStateHolder holder;
+    return *holder.state;
 }
 
 std::string binaryPath() {

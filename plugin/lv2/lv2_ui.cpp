@@ -6,7 +6,8 @@
 // instance's value of a control moved (the unit or the editor changed it),
 // the UI writes
 // that value to the control's input port, so the host's own control follows
-// while the UI is open.
+// while the UI is open; the adapter knows these copies when they come back
+// and does not take them for edits.
 //
 // Threads: the host calls everything here on its user-interface thread.
 #include <X11/Xlib.h>
@@ -35,6 +36,60 @@ const void* feature(const LV2_Feature* const* features, const char* uri) {
     return nullptr;
 }
 
+// Xlib hands protocol errors to one process-wide handler, and its default
+// one ends the process. Hosts often destroy their window (and with it ours)
+// before they clean the UI up, so our requests can meet a window that is
+// gone. They run inside an ErrorTrap: errors of our own connection are
+// noted and dropped; those of the host's connections go to the handler that
+// was there. The trap waits for the server's answers (XSync) before it
+// puts that handler back.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display)
+        : display_(display), outerDisplay_(trapped_), outerFailed_(failed_),
+          outerHandler_(XSetErrorHandler(&ErrorTrap::handler)) {
+        if (!outerDisplay_) previous_ = outerHandler_;
+        trapped_ = display_;
+        failed_ = false;
+    }
+    ~ErrorTrap() {
+        if (!synced_) XSync(display_, False);
+        XSetErrorHandler(outerHandler_);
+        trapped_ = outerDisplay_;
+        failed_ = outerFailed_;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Whether a request so far failed (waits for the answers).
+    // Call it last: it stands for the closing XSync.
+    bool failed() {
+        XSync(display_, False);
+        synced_ = true;
+        return failed_;
+    }
+
+private:
+    static int handler(Display* display, XErrorEvent* error) {
+        if (display == trapped_) {
+            failed_ = true;
+            return 0;
+        }
+        return previous_ ? previous_(display, error) : 0;
+    }
+
+    // The host's user-interface thread is the only one here.
+    static inline Display* trapped_ = nullptr;
+    static inline bool failed_ = false;
+    static inline XErrorHandler previous_ = nullptr;
+
+    Display* display_;
+    Display* outerDisplay_;
+    bool outerFailed_;
+    XErrorHandler outerHandler_;
+    bool synced_ = false;
+};
+
 class Window final : public ControlSink {
 public:
     Window(AdaptedInstance& instance, LV2UI_Write_Function write, LV2UI_Controller controller,
@@ -48,8 +103,12 @@ public:
             XDestroyImage(image_);
         }
         if (display_) {
-            if (gc_) XFreeGC(display_, gc_);
-            if (window_) XDestroyWindow(display_, window_);
+            {
+                // The host may have destroyed our window with its own.
+                ErrorTrap trap(display_);
+                if (gc_) XFreeGC(display_, gc_);
+                if (window_ && !gone_) XDestroyWindow(display_, window_);
+            }
             XCloseDisplay(display_);
         }
     }
@@ -60,6 +119,7 @@ public:
         if (!display_) return false;
         const int screen = DefaultScreen(display_);
         if (!parent) parent = RootWindow(display_, screen);
+        ErrorTrap trap(display_);  // a parent that is gone already
         window_ = XCreateSimpleWindow(display_, parent, 0, 0, static_cast<unsigned>(canvas_->width()),
                                       static_cast<unsigned>(canvas_->height()), 0, BlackPixel(display_, screen),
                                       BlackPixel(display_, screen));
@@ -74,8 +134,8 @@ public:
                               static_cast<unsigned>(canvas_->height()), 32, 0);
         XMapWindow(display_, window_);
         canvas_->refresh();
-        XFlush(display_);
-        return image_ != nullptr;
+        gone_ = trap.failed();
+        return image_ != nullptr && !gone_;
     }
 
     ::Window window() const { return window_; }
@@ -102,6 +162,11 @@ public:
         const PortInfo& info = layout.ports[port];
         if (info.role == PortRole::Shown && value != lastShown_[port]) {
             lastShown_[port] = value;
+            const auto& controls = layout.controlPort;
+            if (info.controlIndex < 1 || info.controlIndex >= static_cast<int>(controls.size())) return;
+            // The copy comes back on the control's port a few passes later,
+            // when the value may have moved on: not an edit.
+            instance_.expectEcho(controls[static_cast<std::size_t>(info.controlIndex)], value);
             setControl(info.controlIndex, value);
         }
     }
@@ -114,10 +179,17 @@ public:
             XNextEvent(display_, &e);
             switch (e.type) {
             case Expose: repaint = true; break;
+            case DestroyNotify:
+                if (e.xdestroywindow.window == window_) gone_ = true;
+                break;
             case ButtonPress:
             case ButtonRelease:
                 // Keys come here once the editor was clicked (its text field).
-                if (e.type == ButtonPress) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                if (e.type == ButtonPress && !gone_) {
+                    // Refused (BadMatch) while the window is not viewable.
+                    ErrorTrap trap(display_);
+                    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                }
                 if (e.xbutton.button == Button1)
                     canvas_->mouse({e.type == ButtonPress ? MouseEvent::Kind::Press : MouseEvent::Kind::Release,
                                     e.xbutton.x, e.xbutton.y, (e.xbutton.state & ControlMask) != 0,
@@ -143,12 +215,13 @@ public:
             }
         }
         if (canvas_->refresh()) repaint = true;
-        if (repaint) paint();
+        if (repaint && !gone_) paint();
         return 0;
     }
 
 private:
     void paint() {
+        ErrorTrap trap(display_);  // the window may go at any time
         const surface::Surface& picture = canvas_->picture();
         for (int y = 0; y < picture.height(); ++y)
             std::memcpy(&pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width())],
@@ -159,7 +232,7 @@ private:
             XSetForeground(display_, gc_, t.colour & 0xFFFFFFu);
             XDrawString(display_, window_, gc_, t.x, t.y, t.text.data(), static_cast<int>(t.text.size()));
         }
-        XFlush(display_);
+        if (trap.failed()) gone_ = true;  // destroyed before its DestroyNotify came
     }
 
     AdaptedInstance& instance_;
@@ -173,6 +246,7 @@ private:
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     std::vector<std::uint32_t> pixels_;
+    bool gone_ = false;  // the window was destroyed (with the host's): no more drawing
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,

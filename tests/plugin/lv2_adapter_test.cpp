@@ -138,6 +138,35 @@ TEST(Lv2Adapter, TheHostsFirstRestoreIsDroppedLaterOnesApplied) {
     EXPECT_EQ(a.shown(tavo::kGain), 50);
 }
 
+// A restore before the first run marks that run's port values as the
+// host's; the user's edit in the next run is an edit all the same.
+TEST(Lv2Adapter, AnEditRightAfterTheFirstRunIsSent) {
+    Adapted a;
+    ASSERT_EQ(a.adapted->restoreChunk(a.chunkWithGain(50)), fw::kOk);
+    a.adapted->run(static_cast<std::uint32_t>(a.in.size()));
+    a.port(tavo::kGain) = 40;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 40 + 24}}));
+}
+
+// A port the host connects only after the first run: its first value is the
+// host's copy too (a saved session's), not an edit.
+TEST(Lv2Adapter, APortsFirstValueIsTheHostsEvenWhenConnectedLate) {
+    Adapted a;
+    const std::uint32_t gain = a.adapted->layout().controlPort[tavo::kGain];
+    a.adapted->connect(gain, nullptr);
+    a.cycle();
+    a.port(tavo::kGain) = 30;
+    a.adapted->connect(gain, &a.port(tavo::kGain));
+    a.cycle();
+    EXPECT_TRUE(a.channel.sent.empty());
+    EXPECT_EQ(a.shown(tavo::kGain), 14);
+
+    a.port(tavo::kGain) = 40;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 40 + 24}}));
+}
+
 TEST(Lv2Adapter, SavedStateRestoresIntoAnotherInstance) {
     Adapted a;
     a.cycle();
@@ -182,6 +211,40 @@ TEST(Lv2Adapter, APortEditTheControlHoldsAlreadyChangesNothing) {
     a.cycle();
     EXPECT_EQ(a.raw->controls().at(tavo::kGain)->value(), fine);
     EXPECT_EQ(a.shown(tavo::kGain), 40);
+}
+
+// The UI copies every value the gain's shown port takes to the gain's port;
+// the host applies the copies a few passes late, while the editor's drag
+// has moved on. They are not edits: the unit gets 20, 21, 22, 23 once each.
+// A value the host writes of its own (automation going back) still is one.
+TEST(Lv2Adapter, TheUisLateCopiesOfShownValuesAreNotEdits) {
+    Adapted a;
+    a.cycle();
+    const auto drag = [&](int decibels) {
+        auto lock = a.adapted->lock();
+        a.adapted->ensureFirstRestore();
+        a.raw->hostSetControl(tavo::kGain, a.raw->tavoControls().gain->valueOfUnits(decibels));
+    };
+    const auto uiCopies = [&] {
+        const std::uint32_t port = a.adapted->layout().controlPort[tavo::kGain];
+        a.adapted->expectEcho(port, a.adapted->published(a.adapted->layout().shownPort[tavo::kGain]));
+    };
+    const std::pair<int, int> steps[] = {{20, 0}, {21, 0}, {22, 20}, {23, 21}, {0, 22}, {0, 23}};
+    for (const auto& [dragTo, hostApplies] : steps) {
+        if (dragTo) drag(dragTo);
+        if (hostApplies) a.port(tavo::kGain) = static_cast<float>(hostApplies);
+        a.cycle();
+        if (dragTo) uiCopies();
+    }
+    const std::vector<Sent> dragged = {{param::kGain, 20 + 24}, {param::kGain, 21 + 24}, {param::kGain, 22 + 24},
+                                       {param::kGain, 23 + 24}};
+    EXPECT_EQ(a.channel.sentOf(param::kGain), dragged);
+    EXPECT_EQ(a.shown(tavo::kGain), 23);
+
+    a.port(tavo::kGain) = 21;  // the host's own
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain).back(), (Sent{param::kGain, 21 + 24}));
+    EXPECT_EQ(a.shown(tavo::kGain), 21);
 }
 
 TEST(Lv2Adapter, TheUnitsStateReachesTheOutputPorts) {

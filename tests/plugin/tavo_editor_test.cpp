@@ -355,6 +355,15 @@ TEST(TavoEditor, DraggingTheGainMovesItByTheMultiplier) {
     f.editor->mouseUp(189, 600);
 }
 
+// The editor closed in the middle of a drag: the host is told the touch ended.
+TEST(TavoEditor, ClosingMidDragEndsTheTouch) {
+    EditorFixture f;
+    f.editor->mouseDown(189, 82);
+    f.editor->mouseMove(189, 72);
+    f.editor.reset();
+    EXPECT_EQ(f.touches, (std::vector<std::pair<int, bool>>{{tavo::kGain, true}, {tavo::kGain, false}}));
+}
+
 TEST(TavoEditor, AltClickSetsTheDefaultAndIgnoresTheRestOfThePress) {
     EditorFixture f;
     f.process->hostSetControl(tavo::kGain, f.gain().valueOfUnits(60));
