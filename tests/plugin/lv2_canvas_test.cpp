@@ -185,13 +185,14 @@ TEST(Lv2Canvas, TheAudioServiceAndUiThreadsShareTheInstance) {
 }
 
 // A virtual X display of the test's own (Xvfb picks a free number and says
-// it when ready); empty when Xvfb is not installed.
+// it when ready); empty when Xvfb is not installed. It does not reset when
+// its last client leaves, so each child process finds it ready.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
         int ready[2];
         if (pipe(ready) != 0) return;
-        const char* argv[] = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
