@@ -31,6 +31,11 @@ namespace {
 bool usedOrDeleted(std::uint32_t w) {
     return (w & (kDeletedBit | kPlayedBit)) != (kDeletedBit | kPlayedBit);
 }
+bool anyTableRecords(const DirectoryImage& dir, std::size_t slot) {
+    for (std::size_t r = 0; r < kRateTables; ++r)
+        if (directoryWord(dir, r, slot) != kNothingRecorded) return true;
+    return false;
+}
 }  // namespace
 
 std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir) {
@@ -41,6 +46,16 @@ std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir) {
     std::size_t slot = 0;
     while (seen < n) seen += usedOrDeleted(directoryWord(dir, 0, slot++));
     if (slot < kEmulationSlots && (directoryWord(dir, 3, slot) & kPlayedBit) == 0) ++slot;
+    // The 96 kHz table alone does not show every emulation's second slot: one
+    // with blocks at 44.1 and 176.4 or 192 kHz has it marked only in those
+    // tables. A slot that any table records is taken, so the new emulation
+    // goes behind the highest of them.
+    for (std::size_t k = kEmulationSlots; k-- > slot;) {
+        if (anyTableRecords(dir, k)) {
+            slot = k + 1;
+            break;
+        }
+    }
     if (slot >= kDataSlots) return std::nullopt;
     return slot;
 }

@@ -66,7 +66,8 @@ void setDirectoryWord(DirectoryImage& dir, std::size_t table, std::size_t slot,
 
 // The slot where a new emulation goes: after the last used or deleted
 // 44.1 kHz slot, or one further when the 96 kHz table plays that next slot
-// (the second block of the last emulation). None when more than 189 slots are
+// (the second block of the last emulation), and in any case behind the
+// highest slot that any of the six tables records. None when more than 189 slots are
 // used or deleted, or fewer than 2 (a unit without its factory emulations is
 // restored whole, not added to).
 [[nodiscard]] std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir);

@@ -245,6 +245,11 @@ bool EmulationUpdate::start() {
                                  units::Owner::None, units::Buttons::Ok, units::Icon::Error));
             return false;
         }
+        // The directory's word alone does not prove the slots are free: a
+        // write can only clear bits, so blocks written over unerased flash
+        // would come out as a mix of both. The load goes ahead only onto
+        // erased flash.
+        if (!slotsErased(*freeSlot_, blocks)) return false;
         // Only the new blocks are marked: the stored directory keeps the rest,
         // since a write can only clear bits.
         directory_ = buildDirectory(placedList(file_->list, *freeSlot_));
@@ -265,6 +270,24 @@ bool EmulationUpdate::start() {
         return false;
     }
     return true;
+}
+
+bool EmulationUpdate::slotsErased(std::size_t firstSlot, std::size_t blocks) {
+    std::vector<std::uint8_t> stored(blocks * kEmulationBlockSize);
+    JobRequests none;
+    const TransferResult r =
+        readRange(targetOf(setup_, unit_), uiStopCheck(setup_, none, texts::kReadDirectoryCaption),
+                  slotAddress(firstSlot), stored);
+    if (r.stopped) return false;
+    if (r.errors > 0) {
+        setup_.shell.ask(errorsBox(units::Owner::None));
+        return false;
+    }
+    if (std::all_of(stored.begin(), stored.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        return true;
+    setup_.shell.ask(box(texts::kSlotsNotErased, texts::kEmulationFailedCaption, units::Owner::None,
+                         units::Buttons::Ok, units::Icon::Error));
+    return false;
 }
 
 void EmulationUpdate::run() {

@@ -153,6 +153,9 @@ public:
 
 private:
     EmulationUpdate(const EmulationJobSetup& setup, EmulationUnit unit, Mode mode);
+    // Load single: the target slots read back and found erased; otherwise
+    // the reason is shown.
+    bool slotsErased(std::size_t firstSlot, std::size_t blocks);
     void run();  // job thread
     void finishJob(int errors, bool stopped);  // job thread
     units::MessageBox closingMessage(int errors) const;

@@ -147,6 +147,21 @@ TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
     return finish(link);
 }
 
+TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::uint32_t address,
+                         std::span<std::uint8_t> out) {
+    if (stop && stop()) return TransferResult{true, 0, 0};
+    FlashLink link(target.transport, target.clock, emulationSettings());
+    link.open(target.address);
+    phase(link, [&] {
+        for (std::size_t at = 0; at < out.size(); at += kFlashPiece)
+            if (!link.read(out.subspan(at, std::min(kFlashPiece, out.size() - at)),
+                           address + static_cast<std::uint32_t>(at)))
+                return false;
+        return true;
+    });
+    return finish(link);
+}
+
 TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::size_t slots,
                          std::vector<std::uint8_t>& out, JobProgress& progress) {
     out.assign(slots * kEmulationBlockSize, 0);

@@ -62,6 +62,10 @@ TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
 TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
                             const DirectoryImage& directory, std::span<const std::size_t> offsets);
 
+// Reads `out.size()` bytes from `address` (a check before a write).
+TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::uint32_t address,
+                         std::span<std::uint8_t> out);
+
 // Backup all: reads `slots` slots from 0x40000 into `out` (70-100).
 TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::size_t slots,
                          std::vector<std::uint8_t>& out, JobProgress& progress);

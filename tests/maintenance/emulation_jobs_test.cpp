@@ -183,6 +183,46 @@ TEST_F(EmulationJobsTest, LoadingANewEmulationAddsItBehindTheOthers) {
                                                "AMBER 1969", "FERRO 22", "NEW 7"}));
 }
 
+TEST_F(EmulationJobsTest, LoadingGoesBehindASecondBlockPlayedOnlyAtTheTopRates) {
+    // HIGH 5 at slots 14-15: 44.1 kHz and 192 kHz blocks, so only the 176.4
+    // and 192 kHz tables record slot 15.
+    const auto high = join({test::makeBlock("HIGH 5", 44100, 4), test::makeBlock("HIGH 5", 192000, 5)});
+    unit.flash().program(slotAddress(14), high);
+    DirectoryImage dir = test::readDirectoryOf(unit);
+    for (std::size_t r : {0u, 1u, 2u, 3u}) setDirectoryWord(dir, r, 14, ~kPlayedBit);
+    for (std::size_t r : {4u, 5u}) setDirectoryWord(dir, r, 15, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+
+    const auto fresh = join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)});
+    auto job = load(fresh);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->freeSlot(), 16u);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update OK"}));
+    job.reset();
+    EXPECT_EQ(factorySlots(14, 2), high);
+    EXPECT_EQ(factorySlots(16, 2), fresh);
+}
+
+TEST_F(EmulationJobsTest, LoadingOntoUnerasedSlotsWritesNothing) {
+    // Slot 15 holds something the directory does not record.
+    unit.flash().program(slotAddress(15) + 1000, std::vector<std::uint8_t>{0x12, 0x34});
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(
+        join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)}),
+        EmulationFileKind::Single)));
+    const DirectoryImage before = test::readDirectoryOf(unit);
+    EXPECT_FALSE(job->start());
+    EXPECT_FALSE(job->running());
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update Failed"}));
+    EXPECT_NE(shell.shown.back().text.find("Nothing was written"), std::string::npos);
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_EQ(test::readDirectoryOf(unit), before);
+    job.reset();
+    EXPECT_TRUE(host.paired());
+}
+
 TEST_F(EmulationJobsTest, LoadSingleWithAFullDirectoryOpensNoDialog) {
     DirectoryImage dir;
     dir.fill(0xFF);
