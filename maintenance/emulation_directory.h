@@ -109,4 +109,18 @@ struct Removal {
                                                  std::span<const EmulationListEntry> unit,
                                                  const std::string& name);
 
+// The slots in use (44.1 kHz word recorded, not deleted), in slot order.
+[[nodiscard]] std::vector<std::size_t> slotsInUse(const DirectoryImage& dir);
+
+// The catalogue's guess for `name`: the (i+1)-th slot in use when `name` is
+// entry i of `unit`. Only a guess: a catalogue read before a removal is one
+// emulation off behind it, so a caller checks the name stored in the block.
+[[nodiscard]] std::optional<std::size_t> catalogueSlot(const DirectoryImage& dir,
+                                                       std::span<const EmulationListEntry> unit,
+                                                       const std::string& name);
+
+// Marks slots `slot` and `slot`+1 deleted in every table of `dir` and
+// returns the bytes changed.
+[[nodiscard]] Removal markSlotRemoved(DirectoryImage& dir, std::size_t slot);
+
 }  // namespace quadrel::maintenance

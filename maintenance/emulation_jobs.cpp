@@ -50,22 +50,60 @@ bool confirmAnalysis(const EmulationJobSetup& setup, const char* text, units::Ow
            units::Answer::Ok;
 }
 
-// Steps shared by remove single and load single's same-name removal, with
-// the directory already read into `dir`.
-JobOutcome removeFromDirectory(const EmulationJobSetup& setup, const EmulationUnit& unit,
-                               DirectoryImage& dir, const std::string& name, units::Owner owner) {
-    const auto list = unitList(unit.catalogue);
-    const auto removal = markRemoved(dir, list, name);
-    if (!removal) {
-        setup.shell.ask(box(fillText(texts::kNotFound, {std::string_view(name)}),
-                            texts::kDeleteFailedCaption, owner, units::Buttons::Ok,
-                            units::Icon::Warning));
-        return JobOutcome::NotFound;
+std::string_view withoutTrailingBlanks(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+// Where the emulation `name` starts on the unit: the slot in use whose block
+// carries that name. The catalogue (read when the unit connected) only gives
+// the first guess: after a removal it is one emulation off for everything
+// behind it until the program restarts, so its position alone would mark
+// the next emulation deleted. The block's own name decides; a slot whose
+// name differs is never marked.
+struct Located {
+    bool failed = false;  // the names could not be read (failure message shown)
+    std::optional<std::size_t> slot;
+};
+
+Located locateEmulation(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                        const DirectoryImage& dir, const std::string& name, units::Owner owner) {
+    const auto used = slotsInUse(dir);
+    std::vector<EmulationListEntry> stored;
+    JobRequests none;
+    const TransferResult r =
+        readBlockEntries(targetOf(setup, unit),
+                         uiStopCheck(setup, none, texts::kReadDirectoryCaption), used, stored);
+    if (r.stopped) return Located{true, std::nullopt};
+    if (r.errors > 0 || stored.size() != used.size()) {
+        setup.shell.ask(errorsBox(owner));
+        return Located{true, std::nullopt};
     }
+    const auto holds = [&](std::size_t i) {
+        return withoutTrailingBlanks(stored[i].name) == withoutTrailingBlanks(name);
+    };
+    const auto guess = catalogueSlot(dir, unitList(unit.catalogue), name);
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (guess && used[i] == *guess && holds(i)) return Located{false, used[i]};
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (holds(i)) return Located{false, used[i]};
+    return Located{false, std::nullopt};
+}
+
+units::MessageBox notFoundBox(const std::string& name, units::Owner owner) {
+    return box(fillText(texts::kNotFound, {std::string_view(name)}), texts::kDeleteFailedCaption,
+               owner, units::Buttons::Ok, units::Icon::Warning);
+}
+
+// Steps shared by remove single and load single's same-name removal: writes
+// the removal's bytes from `dir` (already marked) and shows the result.
+JobOutcome writeRemovalOf(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                          const DirectoryImage& dir, const Removal& removal, units::Owner owner) {
     JobRequests none;
     const TransferResult r =
         writeRemoval(targetOf(setup, unit), uiStopCheck(setup, none, texts::kReadDirectoryCaption),
-                     dir, removal->byteOffsets);
+                     dir, removal.byteOffsets);
+    if (r.stopped) return JobOutcome::Cancelled;
     if (r.errors > 0) {
         setup.shell.ask(errorsBox(owner));
         return JobOutcome::Failed;
@@ -97,7 +135,14 @@ JobOutcome removeSingleEmulation(const EmulationJobSetup& setup, const Emulation
     UnitsSuspended suspended(setup.host);
     auto dir = readUnitDirectory(setup, unit, setup.owner);
     if (!dir) return JobOutcome::Failed;
-    return removeFromDirectory(setup, unit, *dir, modelName, setup.owner);
+    const Located at = locateEmulation(setup, unit, *dir, modelName, setup.owner);
+    if (at.failed) return JobOutcome::Failed;
+    if (!at.slot) {
+        setup.shell.ask(notFoundBox(modelName, setup.owner));
+        return JobOutcome::NotFound;
+    }
+    const Removal removal = markSlotRemoved(*dir, *at.slot);
+    return writeRemovalOf(setup, unit, *dir, removal, setup.owner);
 }
 
 JobOutcome backupAllEmulations(const EmulationJobSetup& setup, const EmulationUnit& unit,
@@ -229,17 +274,19 @@ bool EmulationUpdate::start() {
         }
         directory_ = buildDirectory(placedList(file_->list, 0));
     } else {
-        const std::string& name = file_->emulationName;
-        const auto list = unitList(unit_.catalogue);
-        const bool present = std::any_of(list.begin(), list.end(),
-                                         [&](const EmulationListEntry& e) { return e.name == name; });
-        if (present) {
-            if (removeFromDirectory(setup_, unit_, *dir, name, units::Owner::None) !=
-                JobOutcome::Done)
-                return false;
-            progress_.update([&](JobCounters& c) { c.unitPercent = 0; });
-        }
-        freeSlot_ = findFreeSlot(*dir);
+        // The same-name removal is worked out on a copy and written only once
+        // the new emulation is sure to fit on erased slots: removing first
+        // and then finding the memory full would lose the old emulation
+        // without loading the new one.
+        DirectoryImage after = *dir;
+        const Located old = locateEmulation(setup_, unit_, *dir, file_->emulationName,
+                                            units::Owner::None);
+        if (old.failed) return false;
+        // Not on the unit (also when an earlier attempt of this dialog
+        // already removed it): nothing to remove.
+        std::optional<Removal> removal;
+        if (old.slot) removal = markSlotRemoved(after, *old.slot);
+        freeSlot_ = findFreeSlot(after);
         if (!freeSlot_ || *freeSlot_ + blocks > kDataSlots) {
             setup_.shell.ask(box(texts::kMemoryFull, texts::kUpdateFirmwareCaption,
                                  units::Owner::None, units::Buttons::Ok, units::Icon::Error));
@@ -250,6 +297,12 @@ bool EmulationUpdate::start() {
         // would come out as a mix of both. The load goes ahead only onto
         // erased flash.
         if (!slotsErased(*freeSlot_, blocks)) return false;
+        if (removal) {
+            if (writeRemovalOf(setup_, unit_, after, *removal, units::Owner::None) !=
+                JobOutcome::Done)
+                return false;
+            progress_.update([&](JobCounters& c) { c.unitPercent = 0; });
+        }
         // Only the new blocks are marked: the stored directory keeps the rest,
         // since a write can only clear bits.
         directory_ = buildDirectory(placedList(file_->list, *freeSlot_));

@@ -162,6 +162,24 @@ TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::
     return finish(link);
 }
 
+TransferResult readBlockEntries(const FlashTarget& target, const StopCheck& stop,
+                                std::span<const std::size_t> slots,
+                                std::vector<EmulationListEntry>& out) {
+    out.clear();
+    if (stop && stop()) return TransferResult{true, 0, 0};
+    FlashLink link(target.transport, target.clock, emulationSettings());
+    link.open(target.address);
+    phase(link, [&] {
+        std::array<std::uint8_t, 4 * (kBlockRateWord + 1)> head{};
+        for (std::size_t slot : slots) {
+            if (!link.read(head, slotAddress(slot))) return false;
+            out.push_back(emulationListEntry(head));
+        }
+        return true;
+    });
+    return finish(link);
+}
+
 TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::size_t slots,
                          std::vector<std::uint8_t>& out, JobProgress& progress) {
     out.assign(slots * kEmulationBlockSize, 0);

@@ -66,6 +66,12 @@ TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
 TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::uint32_t address,
                          std::span<std::uint8_t> out);
 
+// Reads the list entry (name and rate) of the block at each of `slots`:
+// only the block's first words.
+TransferResult readBlockEntries(const FlashTarget& target, const StopCheck& stop,
+                                std::span<const std::size_t> slots,
+                                std::vector<EmulationListEntry>& out);
+
 // Backup all: reads `slots` slots from 0x40000 into `out` (70-100).
 TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::size_t slots,
                          std::vector<std::uint8_t>& out, JobProgress& progress);

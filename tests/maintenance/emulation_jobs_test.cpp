@@ -253,6 +253,59 @@ TEST_F(EmulationJobsTest, RemoveSingle) {
     EXPECT_TRUE(host.paired());
 }
 
+TEST_F(EmulationJobsTest, ARemovalAfterAnEarlierOneNeverDeletesTheNextEmulation) {
+    // The catalogue stays as the unit reported it at connection.
+    const EmulationUnit stale = target();
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "VALVE 53"), JobOutcome::Done);
+    const auto writes = world.count(Opcode::WriteFlash);
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "VALVE 53"), JobOutcome::NotFound);
+    EXPECT_EQ(world.count(Opcode::WriteFlash), writes);
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "FERRO 22"), JobOutcome::Done);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Emulation Delete OK", "Emulation Delete Failed",
+                                                          "Emulation Delete OK"}));
+    unit.powerCycle();
+    EXPECT_EQ(test::catalogueNames(unit),
+              (std::vector<std::string>{"BRASS 76", "GLASS 312", "COPPER 8", "AMBER 1969"}));
+}
+
+TEST_F(EmulationJobsTest, ALoadRetriedAfterItsRemovalKeepsTheOtherEmulations) {
+    const auto valve = factorySlots(2, 2);
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(valve, EmulationFileKind::Single)));
+    JobThread::failNextStartForTest();
+    EXPECT_FALSE(job->start());  // the old VALVE 53 is removed by now
+    EXPECT_TRUE(job->start());   // "Update All Units" pressed again
+    job->waitUntilEnded({});
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Delete OK",
+                                                          "Remote Update Problem", "Emulation Update OK"}));
+    job.reset();
+    unit.powerCycle();
+    EXPECT_EQ(test::catalogueNames(unit), (std::vector<std::string>{"BRASS 76", "GLASS 312", "COPPER 8",
+                                                                    "AMBER 1969", "FERRO 22", "VALVE 53"}));
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, AReplacementThatDoesNotFitKeepsTheOldEmulation) {
+    // Something recorded at slot 189: the free slot is 190, too late for two blocks.
+    DirectoryImage dir = test::readDirectoryOf(unit);
+    setDirectoryWord(dir, 0, 189, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(factorySlots(2, 2), EmulationFileKind::Single)));  // VALVE 53
+    EXPECT_FALSE(job->start());
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Update Firmware"}));
+    EXPECT_EQ(shell.shown.back().text,
+              "Error loading Emulation. Memory is full. Please restore all Emulations and try again");
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_EQ(test::readDirectoryOf(unit), dir);
+    job.reset();
+    EXPECT_TRUE(host.paired());
+}
+
 TEST_F(EmulationJobsTest, RemovingANameTheUnitDoesNotHaveSaysSo) {
     EXPECT_EQ(removeSingleEmulation(setup, target(), "GONE 9"), JobOutcome::NotFound);
     ASSERT_EQ(shell.shown.size(), 1u);
