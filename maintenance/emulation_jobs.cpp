@@ -246,12 +246,29 @@ bool EmulationUpdate::selectFile() {
     return useFile(std::move(r));
 }
 
+namespace {
+// A single emulation takes two consecutive slots, its two blocks; the load,
+// the free-slot search and a later removal all count on that. Any other
+// layout in a single-emulation file (more or fewer blocks, blocks of
+// different names) is refused rather than written.
+bool holdsOneEmulation(const EmulationFileContent& c) {
+    return c.blockCount == 2 && c.list.size() == 2 &&
+           withoutTrailingBlanks(c.list[0].name) == withoutTrailingBlanks(c.list[1].name) &&
+           !withoutTrailingBlanks(c.list[0].name).empty();
+}
+}  // namespace
+
 bool EmulationUpdate::useFile(EmulationReadResult file) {
     if (running()) return false;
-    const bool usable = file.loaded() && file.content.blockCount > 0;
+    bool usable = file.loaded() && file.content.blockCount > 0;
     if (file.loaded() && !usable)
         setup_.shell.ask(box(texts::kNoBlocksInFile, kEmulationErrorCaption, units::Owner::None,
                              units::Buttons::Ok, units::Icon::Error));
+    if (usable && mode_ == Mode::LoadSingle && !holdsOneEmulation(file.content)) {
+        usable = false;
+        setup_.shell.ask(box(texts::kNotOneEmulation, kEmulationErrorCaption, units::Owner::None,
+                             units::Buttons::Ok, units::Icon::Error));
+    }
     if (usable)
         file_ = std::move(file.content);
     else

@@ -76,6 +76,9 @@ inline constexpr const char* kBackupNotSaved =
 inline constexpr const char* kSlotsNotErased =
     "The free space on this unit is not empty, so the emulation was not loaded.\n"
     "Nothing was written.\n\nPlease restore all Emulations and try again.";
+inline constexpr const char* kNotOneEmulation =
+    "This file does not hold exactly one emulation (two blocks of the same name),\n"
+    "so it cannot be loaded.";
 inline constexpr const char* kNoBlocksInFile =
     "This file does not contain any emulation data.";
 

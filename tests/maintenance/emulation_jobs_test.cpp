@@ -424,6 +424,36 @@ TEST_F(EmulationJobsTest, AFileWithoutValidBlocksCannotStartARestore) {
     EXPECT_EQ(world.count(Opcode::EraseSector), 0);
 }
 
+TEST_F(EmulationJobsTest, ASingleFileMustHoldTwoBlocksOfOneName) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> blocks;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"two blocks of one name", join({test::makeBlock("NEW 7", 44100, 1),
+                                         test::makeBlock("NEW 7", 96000, 2)}), true},
+        {"one block", test::makeBlock("NEW 7", 44100, 1), false},
+        {"three blocks", join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2),
+                               test::makeBlock("NEW 7", 192000, 3)}), false},
+        {"two names", join({test::makeBlock("NEW 7", 44100, 1),
+                            test::makeBlock("OTHER 8", 96000, 2)}), false},
+    };
+    for (const Case& c : cases) {
+        shell = test::ScriptedShell{};
+        shell.answers = {Answer::Ok};
+        auto job = EmulationUpdate::loadSingle(setup, target());
+        ASSERT_TRUE(job) << c.what;
+        EXPECT_EQ(job->useFile(asFile(c.blocks, EmulationFileKind::Single)), c.usable) << c.what;
+        EXPECT_EQ(job->view().startEnabled, c.usable) << c.what;
+        if (c.usable) continue;
+        EXPECT_FALSE(job->start()) << c.what;
+        EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Update Emulations Error"}))
+            << c.what;
+    }
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+}
+
 TEST_F(EmulationJobsTest, EveryJobCompletesDespiteLostRequestsAndReplies) {
     unit.faults().settings().dropRequests = 0.1;
     unit.faults().settings().dropReplies = 0.1;
