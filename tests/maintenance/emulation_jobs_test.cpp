@@ -398,6 +398,71 @@ TEST_F(EmulationJobsTest, CancelBeforeTheLinkOpensAsksAndStops) {
     }
 }
 
+// A shell whose event loop, while a box is up, runs `duringAsk` once (what
+// the user does in the dialog meanwhile).
+class ReentrantShell final : public units::Shell {
+public:
+    test::ScriptedShell script;
+    std::function<void()> duringAsk;
+
+    units::Answer ask(const units::MessageBox& box) override {
+        if (duringAsk) {
+            const auto hook = std::move(duringAsk);
+            duringAsk = nullptr;
+            hook();
+        }
+        return script.ask(box);
+    }
+    void showWaitWindow(const std::string& text) override { script.showWaitWindow(text); }
+    void hideWaitWindow() override { script.hideWaitWindow(); }
+    void setWaitCursor(bool on) override { script.setWaitCursor(on); }
+    int popupMenu(const std::vector<units::MenuItem>& items) override { return script.popupMenu(items); }
+    units::FileChoice chooseFile(const units::FileDialog& d) override { return script.chooseFile(d); }
+};
+
+TEST_F(EmulationJobsTest, TheStopQuestionSurvivesTheDialogGoingAwayOrWaitingUnderIt) {
+    enum class During { DestroyTheJob, WaitUntilEnded };
+    for (const During during : {During::DestroyTheJob, During::WaitUntilEnded}) {
+        test::FlashWorld w;
+        w.addUnit(0);
+        ReentrantShell s;
+        s.script.answers = {Answer::No};  // what the outer box answers, too late
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        auto job = EmulationUpdate::restoreAll(st, EmulationUnit{0, test::flashUnit(0), {}});
+        ASSERT_TRUE(job->useFile(asFile(factorySlots(0, 2), EmulationFileKind::Backup)));
+        job->requestCancel();
+        ASSERT_TRUE(job->start());
+        while (!job->questions().pending()) std::this_thread::yield();
+
+        int pumped = 0;
+        bool spun = false;
+        if (during == During::DestroyTheJob) {
+            s.duringAsk = [&] { job.reset(); };
+        } else {
+            s.duringAsk = [&] {
+                job->waitUntilEnded([&] {
+                    // Counted, not timed: a wait that cannot end is cut short.
+                    if (++pumped == 2000) {
+                        spun = true;
+                        job->questions().abandon(Answer::Yes);
+                    }
+                });
+            };
+        }
+        (void)job->poll();  // the dialog's timer shows the question
+        EXPECT_FALSE(spun);
+        if (job) {
+            EXPECT_FALSE(job->running());
+            job.reset();
+        }
+        ASSERT_FALSE(s.script.shown.empty());
+        EXPECT_EQ(s.script.shown[0].text, "Are you sure you want stop?");
+        EXPECT_EQ(w.count(Opcode::EraseSector), 0);  // stopped: the answer taken was Yes
+        EXPECT_TRUE(h.paired());
+    }
+}
+
 TEST_F(EmulationJobsTest, DialogClosedMidJobWaitsForTheThreadAndResumesTheUnits) {
     std::atomic<bool> writing{false};
     world.observe = [&](const FlashRequest& r) {
