@@ -79,6 +79,8 @@ inline constexpr const char* kSlotsNotErased =
 inline constexpr const char* kNotOneEmulation =
     "This file does not hold exactly one emulation (two blocks of the same name),\n"
     "so it cannot be loaded.";
+inline constexpr const char* kBadFirmwareImage =
+    "The firmware image is empty or larger than the firmware area.\nNo unit was updated.";
 inline constexpr const char* kNoBlocksInFile =
     "This file does not contain any emulation data.";
 
