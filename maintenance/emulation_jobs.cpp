@@ -394,7 +394,8 @@ void EmulationUpdate::finishJob(int errors, bool stopped) {
         c.failedUnits = errors == 0 ? 0 : 1;
         c.finished = true;
     });
-    if (stopped) return;
+    // Stopped before anything changed: nothing to report.
+    if (stopped && errors == 0) return;
     job_.finish(closingMessage(errors));
 }
 

@@ -129,7 +129,10 @@ public:
     bool start();
 
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
-    // its next check. The dialog then waits for the thread with
+    // its next check: before the link opens and before each phase (erase,
+    // write, directory, verify), again after a No. A Yes skips the rest and
+    // closes the link properly; a stop after the flash was changed ends with
+    // the failure message. The dialog then waits for the thread with
     // waitUntilEnded, which keeps the question answerable.
     void requestCancel() { job_.requestCancel(); }
     // Pumps `pumpEvents` (may be empty), answers questions and shows the

@@ -29,11 +29,16 @@ struct FlashTarget {
     link::Ipv4Address address;
 };
 
-// True when the job must end before its link opens (see shouldStop).
+// True when the job must end here (see shouldStop). Every job checks it
+// before its link opens; restore all and load single also before each of
+// their phases (erase, write, directory, verify).
 using StopCheck = std::function<bool()>;
 
 struct TransferResult {
-    bool stopped = false;  // ended at the stop check: nothing was sent
+    // Ended at a stop check. Before the link opened nothing was sent; at a
+    // later check the link was closed properly, and a stop after the flash
+    // was changed counts one error (the area is part-written or unverified).
+    bool stopped = false;
     int errors = 0;
     std::uint64_t transactions = 0;
     bool ok() const { return !stopped && errors == 0; }

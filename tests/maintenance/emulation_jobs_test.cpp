@@ -463,6 +463,82 @@ TEST_F(EmulationJobsTest, TheStopQuestionSurvivesTheDialogGoingAwayOrWaitingUnde
     }
 }
 
+TEST_F(EmulationJobsTest, CancelMidJobAsksBeforeTheNextPhaseAndClosesTheLink) {
+    const auto toDirectory = [](const FlashRequest& r) {
+        return r.opcode() == link::byte(Opcode::WriteFlash) && r.bytes[6] == 0x33 && r.bytes[5] == 0xC0;
+    };
+    struct Case {
+        const char* what;
+        bool load;            // load single, else restore all
+        Opcode cancelAt;      // Cancel pressed as the first such request goes out
+        Answer answer;
+        int questions;        // "Are you sure you want stop?" shown
+        bool areaWritten, directoryWritten, verified;
+        const char* closing;  // caption of the closing message, if any
+    };
+    const Case cases[] = {
+        {"restore, during the erase", false, Opcode::EraseSector, Answer::Yes, 1, false, false, false,
+         "Emulation Update Failed"},
+        {"restore, during the write", false, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
+         "Emulation Update Failed"},
+        {"restore, during the erase, No", false, Opcode::EraseSector, Answer::No, 3, true, true, true,
+         "Emulation Update OK"},
+        {"load, during the write", true, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
+         "Emulation Update Failed"},
+    };
+    for (const Case& c : cases) {
+        test::FlashWorld w;
+        sim::SimUnit& u = w.addUnit(0);
+        test::ScriptedShell s;
+        s.answers = {Answer::Ok};  // the load's analysis question
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        const EmulationUnit eu{0, test::flashUnit(0), catalogueOf(u)};
+        auto job = c.load ? EmulationUpdate::loadSingle(st, eu) : EmulationUpdate::restoreAll(st, eu);
+        ASSERT_TRUE(job) << c.what;
+        const auto blocks = c.load ? join({test::makeBlock("NEW 7", 44100, 1),
+                                           test::makeBlock("NEW 7", 96000, 2)})
+                                   : factorySlots(0, 4);
+        ASSERT_TRUE(job->useFile(asFile(blocks, c.load ? EmulationFileKind::Single
+                                                       : EmulationFileKind::Backup)))
+            << c.what;
+        s = test::ScriptedShell{};
+        for (int i = 0; i < c.questions; ++i) s.answers.push_back(c.answer);
+        EmulationUpdate* running = job.get();
+        bool pressed = false;
+        w.observe = [&](const FlashRequest& r) {
+            if (!pressed && r.opcode() == link::byte(c.cancelAt)) {
+                pressed = true;
+                running->requestCancel();
+            }
+        };
+        ASSERT_TRUE(job->start()) << c.what;
+        job->waitUntilEnded({});
+        w.observe = nullptr;
+
+        int stopQuestions = 0, areaWrites = 0, directoryWrites = 0, areaReads = 0;
+        for (const auto& b : s.shown) stopQuestions += b.text == "Are you sure you want stop?";
+        bool begun = false;  // reads before the first change are checks, not the verify
+        for (const auto& r : w.log) {
+            begun = begun || r.opcode() == link::byte(Opcode::WriteFlash) ||
+                    r.opcode() == link::byte(Opcode::EraseSector);
+            directoryWrites += toDirectory(r);
+            areaWrites += r.opcode() == link::byte(Opcode::WriteFlash) && !toDirectory(r);
+            areaReads += begun && r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33;
+        }
+        EXPECT_EQ(stopQuestions, c.questions) << c.what;
+        EXPECT_EQ(areaWrites > 0, c.areaWritten) << c.what;
+        EXPECT_EQ(directoryWrites > 0, c.directoryWritten) << c.what;
+        EXPECT_EQ(areaReads > 0, c.verified) << c.what;
+        EXPECT_EQ(s.shown.back().caption, c.closing) << c.what;
+        // The link was closed the ordinary way.
+        EXPECT_FALSE(u.programModeBy().has_value()) << c.what;
+        EXPECT_FALSE(u.reservedBy().has_value()) << c.what;
+        job.reset();
+        EXPECT_TRUE(h.paired()) << c.what;
+    }
+}
+
 TEST_F(EmulationJobsTest, DialogClosedMidJobWaitsForTheThreadAndResumesTheUnits) {
     std::atomic<bool> writing{false};
     world.observe = [&](const FlashRequest& r) {
