@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "maintenance/emulation_file_dialogs.h"
 #include "maintenance/emulation_transfer.h"

@@ -120,12 +120,15 @@ public:
     bool selectFile();
     // A file read elsewhere (a tool): the same as selectFile after the read.
     // A file without any valid block is refused with "This file does not
-    // contain any emulation data.".
+    // contain any emulation data.", and for load single a file that is not
+    // exactly two blocks of one name is refused too.
     bool useFile(EmulationReadResult file);
 
-    // "Update All Units": directory read and build (load single: the model
-    // of the same name removed first), then the job thread. False when it
-    // did not start (the reason was shown).
+    // "Update All Units": directory read and build, then the job thread.
+    // Load single first checks that the emulation fits and that its target
+    // slots read back erased, and only then removes the stored emulation of
+    // the same name (found by the name in its block). False when it did not
+    // start (the reason was shown; nothing was written).
     bool start();
 
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
