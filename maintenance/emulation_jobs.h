@@ -128,7 +128,7 @@ public:
     // Load single first checks that the emulation fits and that its target
     // slots read back erased, and only then removes the stored emulation of
     // the same name (found by the name in its block). False when it did not
-    // start (the reason was shown; nothing was written).
+    // start (the reason was shown).
     bool start();
 
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
