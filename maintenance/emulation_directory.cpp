@@ -50,7 +50,7 @@ std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir) {
     // with blocks at 44.1 and 176.4 or 192 kHz has it marked only in those
     // tables. A slot that any table records is taken, so the new emulation
     // goes behind the highest of them.
-    for (std::size_t k = kEmulationSlots; k-- > slot;) {
+    for (std::size_t k = kDataSlots; k-- > slot;) {  // slot 191 is the directory
         if (anyTableRecords(dir, k)) {
             slot = k + 1;
             break;
