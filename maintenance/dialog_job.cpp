@@ -12,7 +12,9 @@ void DialogJob::stop() {
 }
 
 bool DialogJob::poll() {
+    const std::shared_ptr<bool> alive = alive_;
     bool shown = questions_.answerPending(shell_);
+    if (!*alive) return true;  // destroyed while its question was up
     std::optional<units::MessageBox> result;
     if (!running()) {
         std::lock_guard g(resultMutex_);
@@ -26,9 +28,18 @@ bool DialogJob::poll() {
 }
 
 void DialogJob::waitUntilEnded(const std::function<void()>& pumpEvents) {
+    const std::shared_ptr<bool> alive = alive_;
     while (running()) {
-        if (pumpEvents) pumpEvents();
-        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A question shown further out cannot be answered before this
+        // returns, and the thread waits for it: the user is stopping, so Yes.
+        if (questions_.showing()) questions_.abandon(units::Answer::Yes);
+        if (pumpEvents) {
+            pumpEvents();
+            if (!*alive) return;
+        }
+        const bool shown = poll();
+        if (!*alive) return;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     thread_.join();
     poll();

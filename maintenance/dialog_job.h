@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -22,7 +23,12 @@ class DialogJob {
 public:
     // `shell` shows the questions and the closing message; it outlives this.
     explicit DialogJob(units::Shell& shell) : shell_(shell) {}
-    ~DialogJob() { stop(); }
+    // Stops (see stop()). Safe while poll() shows a question further out
+    // on the stack: that poll() notices and returns without touching this.
+    ~DialogJob() {
+        *alive_ = false;
+        stop();
+    }
     DialogJob(const DialogJob&) = delete;
     DialogJob& operator=(const DialogJob&) = delete;
 
@@ -40,7 +46,11 @@ public:
     // anything was shown.
     bool poll();
     // UI thread: pumps `pumpEvents` (may be empty) and answers questions until
-    // the thread has ended, then shows the closing message.
+    // the thread has ended, then shows the closing message. Called while a
+    // question of this job is up in a frame further out (the user pressed
+    // Cancel over it), that question is answered Yes: its own answer could
+    // only arrive after this returns. Returns at once when `pumpEvents` or a
+    // box destroyed the job.
     void waitUntilEnded(const std::function<void()>& pumpEvents);
 
     // Any thread.
@@ -54,6 +64,9 @@ public:
 
 private:
     units::Shell& shell_;
+    // False once the destructor has begun; read by the UI thread's frames
+    // that called out (a box, pumpEvents) while this may have gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     JobRequests requests_;
     JobQuestionBox questions_;
     std::mutex resultMutex_;

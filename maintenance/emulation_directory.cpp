@@ -31,6 +31,11 @@ namespace {
 bool usedOrDeleted(std::uint32_t w) {
     return (w & (kDeletedBit | kPlayedBit)) != (kDeletedBit | kPlayedBit);
 }
+bool anyTableRecords(const DirectoryImage& dir, std::size_t slot) {
+    for (std::size_t r = 0; r < kRateTables; ++r)
+        if (directoryWord(dir, r, slot) != kNothingRecorded) return true;
+    return false;
+}
 }  // namespace
 
 std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir) {
@@ -41,6 +46,16 @@ std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir) {
     std::size_t slot = 0;
     while (seen < n) seen += usedOrDeleted(directoryWord(dir, 0, slot++));
     if (slot < kEmulationSlots && (directoryWord(dir, 3, slot) & kPlayedBit) == 0) ++slot;
+    // The 96 kHz table alone does not show every emulation's second slot: one
+    // with blocks at 44.1 and 176.4 or 192 kHz has it marked only in those
+    // tables. A slot that any table records is taken, so the new emulation
+    // goes behind the highest of them.
+    for (std::size_t k = kDataSlots; k-- > slot;) {  // slot 191 is the directory
+        if (anyTableRecords(dir, k)) {
+            slot = k + 1;
+            break;
+        }
+    }
     if (slot >= kDataSlots) return std::nullopt;
     return slot;
 }
@@ -87,26 +102,42 @@ std::vector<EmulationListEntry> unitList(std::span<const link::ModelEntry> catal
     return out;
 }
 
-std::optional<Removal> markRemoved(DirectoryImage& dir, std::span<const EmulationListEntry> unit,
-                                   const std::string& name) {
+std::vector<std::size_t> slotsInUse(const DirectoryImage& dir) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k + 1 < kEmulationSlots; ++k)
+        if (slotInUse(dir, k)) out.push_back(k);
+    return out;
+}
+
+std::optional<std::size_t> catalogueSlot(const DirectoryImage& dir,
+                                         std::span<const EmulationListEntry> unit,
+                                         const std::string& name) {
     const auto it = std::find_if(unit.begin(), unit.end(),
                                  [&](const EmulationListEntry& e) { return e.name == name; });
     if (it == unit.end()) return std::nullopt;
     const auto wanted = static_cast<std::size_t>(it - unit.begin());
-    std::size_t seen = 0;
-    for (std::size_t k = 0; k + 1 < kEmulationSlots; ++k) {
-        if (!slotInUse(dir, k)) continue;
-        if (seen++ != wanted) continue;
-        Removal removal{k, {}};
-        for (std::size_t r = 0; r < kRateTables; ++r) {
-            for (std::size_t s : {k, k + 1}) {
-                setDirectoryWord(dir, r, s, directoryWord(dir, r, s) & ~kDeletedBit);
-                removal.byteOffsets.push_back(directoryWordOffset(r, s));
-            }
+    const auto used = slotsInUse(dir);
+    if (wanted >= used.size()) return std::nullopt;
+    return used[wanted];
+}
+
+Removal markSlotRemoved(DirectoryImage& dir, std::size_t slot) {
+    Removal removal{slot, {}};
+    for (std::size_t r = 0; r < kRateTables; ++r) {
+        for (std::size_t s : {slot, slot + 1}) {
+            if (s >= kEmulationSlots) continue;
+            setDirectoryWord(dir, r, s, directoryWord(dir, r, s) & ~kDeletedBit);
+            removal.byteOffsets.push_back(directoryWordOffset(r, s));
         }
-        return removal;
     }
-    return std::nullopt;
+    return removal;
+}
+
+std::optional<Removal> markRemoved(DirectoryImage& dir, std::span<const EmulationListEntry> unit,
+                                   const std::string& name) {
+    const auto slot = catalogueSlot(dir, unit, name);
+    if (!slot) return std::nullopt;
+    return markSlotRemoved(dir, *slot);
 }
 
 }  // namespace quadrel::maintenance

@@ -66,7 +66,8 @@ void setDirectoryWord(DirectoryImage& dir, std::size_t table, std::size_t slot,
 
 // The slot where a new emulation goes: after the last used or deleted
 // 44.1 kHz slot, or one further when the 96 kHz table plays that next slot
-// (the second block of the last emulation). None when more than 189 slots are
+// (the second block of the last emulation), and in any case behind the
+// highest slot that any of the six tables records. None when more than 189 slots are
 // used or deleted, or fewer than 2 (a unit without its factory emulations is
 // restored whole, not added to).
 [[nodiscard]] std::optional<std::size_t> findFreeSlot(const DirectoryImage& dir);
@@ -107,5 +108,19 @@ struct Removal {
 [[nodiscard]] std::optional<Removal> markRemoved(DirectoryImage& dir,
                                                  std::span<const EmulationListEntry> unit,
                                                  const std::string& name);
+
+// The slots in use (44.1 kHz word recorded, not deleted), in slot order.
+[[nodiscard]] std::vector<std::size_t> slotsInUse(const DirectoryImage& dir);
+
+// The catalogue's guess for `name`: the (i+1)-th slot in use when `name` is
+// entry i of `unit`. Only a guess: a catalogue read before a removal is one
+// emulation off behind it, so a caller checks the name stored in the block.
+[[nodiscard]] std::optional<std::size_t> catalogueSlot(const DirectoryImage& dir,
+                                                       std::span<const EmulationListEntry> unit,
+                                                       const std::string& name);
+
+// Marks slots `slot` and `slot`+1 deleted in every table of `dir` and
+// returns the bytes changed.
+[[nodiscard]] Removal markSlotRemoved(DirectoryImage& dir, std::size_t slot);
 
 }  // namespace quadrel::maintenance

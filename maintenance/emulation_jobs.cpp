@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "maintenance/emulation_file_dialogs.h"
 #include "maintenance/emulation_transfer.h"
@@ -50,22 +52,60 @@ bool confirmAnalysis(const EmulationJobSetup& setup, const char* text, units::Ow
            units::Answer::Ok;
 }
 
-// Steps shared by remove single and load single's same-name removal, with
-// the directory already read into `dir`.
-JobOutcome removeFromDirectory(const EmulationJobSetup& setup, const EmulationUnit& unit,
-                               DirectoryImage& dir, const std::string& name, units::Owner owner) {
-    const auto list = unitList(unit.catalogue);
-    const auto removal = markRemoved(dir, list, name);
-    if (!removal) {
-        setup.shell.ask(box(fillText(texts::kNotFound, {std::string_view(name)}),
-                            texts::kDeleteFailedCaption, owner, units::Buttons::Ok,
-                            units::Icon::Warning));
-        return JobOutcome::NotFound;
+std::string_view withoutTrailingBlanks(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+// Where the emulation `name` starts on the unit: the slot in use whose block
+// carries that name. The catalogue (read when the unit connected) only gives
+// the first guess: after a removal it is one emulation off for everything
+// behind it until the program restarts, so its position alone would mark
+// the next emulation deleted. The block's own name decides; a slot whose
+// name differs is never marked.
+struct Located {
+    bool failed = false;  // the names could not be read (failure message shown)
+    std::optional<std::size_t> slot;
+};
+
+Located locateEmulation(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                        const DirectoryImage& dir, const std::string& name, units::Owner owner) {
+    const auto used = slotsInUse(dir);
+    std::vector<EmulationListEntry> stored;
+    JobRequests none;
+    const TransferResult r =
+        readBlockEntries(targetOf(setup, unit),
+                         uiStopCheck(setup, none, texts::kReadDirectoryCaption), used, stored);
+    if (r.stopped) return Located{true, std::nullopt};
+    if (r.errors > 0 || stored.size() != used.size()) {
+        setup.shell.ask(errorsBox(owner));
+        return Located{true, std::nullopt};
     }
+    const auto holds = [&](std::size_t i) {
+        return withoutTrailingBlanks(stored[i].name) == withoutTrailingBlanks(name);
+    };
+    const auto guess = catalogueSlot(dir, unitList(unit.catalogue), name);
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (guess && used[i] == *guess && holds(i)) return Located{false, used[i]};
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (holds(i)) return Located{false, used[i]};
+    return Located{false, std::nullopt};
+}
+
+units::MessageBox notFoundBox(const std::string& name, units::Owner owner) {
+    return box(fillText(texts::kNotFound, {std::string_view(name)}), texts::kDeleteFailedCaption,
+               owner, units::Buttons::Ok, units::Icon::Warning);
+}
+
+// Steps shared by remove single and load single's same-name removal: writes
+// the removal's bytes from `dir` (already marked) and shows the result.
+JobOutcome writeRemovalOf(const EmulationJobSetup& setup, const EmulationUnit& unit,
+                          const DirectoryImage& dir, const Removal& removal, units::Owner owner) {
     JobRequests none;
     const TransferResult r =
         writeRemoval(targetOf(setup, unit), uiStopCheck(setup, none, texts::kReadDirectoryCaption),
-                     dir, removal->byteOffsets);
+                     dir, removal.byteOffsets);
+    if (r.stopped) return JobOutcome::Cancelled;
     if (r.errors > 0) {
         setup.shell.ask(errorsBox(owner));
         return JobOutcome::Failed;
@@ -97,7 +137,14 @@ JobOutcome removeSingleEmulation(const EmulationJobSetup& setup, const Emulation
     UnitsSuspended suspended(setup.host);
     auto dir = readUnitDirectory(setup, unit, setup.owner);
     if (!dir) return JobOutcome::Failed;
-    return removeFromDirectory(setup, unit, *dir, modelName, setup.owner);
+    const Located at = locateEmulation(setup, unit, *dir, modelName, setup.owner);
+    if (at.failed) return JobOutcome::Failed;
+    if (!at.slot) {
+        setup.shell.ask(notFoundBox(modelName, setup.owner));
+        return JobOutcome::NotFound;
+    }
+    const Removal removal = markSlotRemoved(*dir, *at.slot);
+    return writeRemovalOf(setup, unit, *dir, removal, setup.owner);
 }
 
 JobOutcome backupAllEmulations(const EmulationJobSetup& setup, const EmulationUnit& unit,
@@ -201,12 +248,29 @@ bool EmulationUpdate::selectFile() {
     return useFile(std::move(r));
 }
 
+namespace {
+// A single emulation takes two consecutive slots, its two blocks; the load,
+// the free-slot search and a later removal all count on that. Any other
+// layout in a single-emulation file (more or fewer blocks, blocks of
+// different names) is refused rather than written.
+bool holdsOneEmulation(const EmulationFileContent& c) {
+    return c.blockCount == 2 && c.list.size() == 2 &&
+           withoutTrailingBlanks(c.list[0].name) == withoutTrailingBlanks(c.list[1].name) &&
+           !withoutTrailingBlanks(c.list[0].name).empty();
+}
+}  // namespace
+
 bool EmulationUpdate::useFile(EmulationReadResult file) {
     if (running()) return false;
-    const bool usable = file.loaded() && file.content.blockCount > 0;
+    bool usable = file.loaded() && file.content.blockCount > 0;
     if (file.loaded() && !usable)
         setup_.shell.ask(box(texts::kNoBlocksInFile, kEmulationErrorCaption, units::Owner::None,
                              units::Buttons::Ok, units::Icon::Error));
+    if (usable && mode_ == Mode::LoadSingle && !holdsOneEmulation(file.content)) {
+        usable = false;
+        setup_.shell.ask(box(texts::kNotOneEmulation, kEmulationErrorCaption, units::Owner::None,
+                             units::Buttons::Ok, units::Icon::Error));
+    }
     if (usable)
         file_ = std::move(file.content);
     else
@@ -229,21 +293,34 @@ bool EmulationUpdate::start() {
         }
         directory_ = buildDirectory(placedList(file_->list, 0));
     } else {
-        const std::string& name = file_->emulationName;
-        const auto list = unitList(unit_.catalogue);
-        const bool present = std::any_of(list.begin(), list.end(),
-                                         [&](const EmulationListEntry& e) { return e.name == name; });
-        if (present) {
-            if (removeFromDirectory(setup_, unit_, *dir, name, units::Owner::None) !=
-                JobOutcome::Done)
-                return false;
-            progress_.update([&](JobCounters& c) { c.unitPercent = 0; });
-        }
-        freeSlot_ = findFreeSlot(*dir);
+        // The same-name removal is worked out on a copy and written only once
+        // the new emulation is sure to fit on erased slots: removing first
+        // and then finding the memory full would lose the old emulation
+        // without loading the new one.
+        DirectoryImage after = *dir;
+        const Located old = locateEmulation(setup_, unit_, *dir, file_->emulationName,
+                                            units::Owner::None);
+        if (old.failed) return false;
+        // Not on the unit (also when an earlier attempt of this dialog
+        // already removed it): nothing to remove.
+        std::optional<Removal> removal;
+        if (old.slot) removal = markSlotRemoved(after, *old.slot);
+        freeSlot_ = findFreeSlot(after);
         if (!freeSlot_ || *freeSlot_ + blocks > kDataSlots) {
             setup_.shell.ask(box(texts::kMemoryFull, texts::kUpdateFirmwareCaption,
                                  units::Owner::None, units::Buttons::Ok, units::Icon::Error));
             return false;
+        }
+        // The directory's word alone does not prove the slots are free: a
+        // write can only clear bits, so blocks written over unerased flash
+        // would come out as a mix of both. The load goes ahead only onto
+        // erased flash.
+        if (!slotsErased(*freeSlot_, blocks)) return false;
+        if (removal) {
+            if (writeRemovalOf(setup_, unit_, after, *removal, units::Owner::None) !=
+                JobOutcome::Done)
+                return false;
+            progress_.update([&](JobCounters& c) { c.unitPercent = 0; });
         }
         // Only the new blocks are marked: the stored directory keeps the rest,
         // since a write can only clear bits.
@@ -265,6 +342,24 @@ bool EmulationUpdate::start() {
         return false;
     }
     return true;
+}
+
+bool EmulationUpdate::slotsErased(std::size_t firstSlot, std::size_t blocks) {
+    std::vector<std::uint8_t> stored(blocks * kEmulationBlockSize);
+    JobRequests none;
+    const TransferResult r =
+        readRange(targetOf(setup_, unit_), uiStopCheck(setup_, none, texts::kReadDirectoryCaption),
+                  slotAddress(firstSlot), stored);
+    if (r.stopped) return false;
+    if (r.errors > 0) {
+        setup_.shell.ask(errorsBox(units::Owner::None));
+        return false;
+    }
+    if (std::all_of(stored.begin(), stored.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        return true;
+    setup_.shell.ask(box(texts::kSlotsNotErased, texts::kEmulationFailedCaption, units::Owner::None,
+                         units::Buttons::Ok, units::Icon::Error));
+    return false;
 }
 
 void EmulationUpdate::run() {
@@ -292,11 +387,17 @@ void EmulationUpdate::finishJob(int errors, bool stopped) {
         c.errors = errors;
         c.unitPercent = 0;
         c.overallBase = 100;
+        // The closing unit text speaks of units: the one unit of this job
+        // either failed or was programmed. So "Failed %d units" gets 1 on any
+        // error, not the error count (which would report units that do not
+        // exist; the running text still shows the count), and a unit that
+        // failed or was stopped is not counted programmed.
         c.programmed = errors == 0 && !stopped ? 1 : 0;
         c.failedUnits = errors == 0 ? 0 : 1;
         c.finished = true;
     });
-    if (stopped) return;
+    // Stopped before anything changed: nothing to report.
+    if (stopped && errors == 0) return;
     job_.finish(closingMessage(errors));
 }
 

@@ -120,16 +120,22 @@ public:
     bool selectFile();
     // A file read elsewhere (a tool): the same as selectFile after the read.
     // A file without any valid block is refused with "This file does not
-    // contain any emulation data.".
+    // contain any emulation data.", and for load single a file that is not
+    // exactly two blocks of one name is refused too.
     bool useFile(EmulationReadResult file);
 
-    // "Update All Units": directory read and build (load single: the model
-    // of the same name removed first), then the job thread. False when it
-    // did not start (the reason was shown).
+    // "Update All Units": directory read and build, then the job thread.
+    // Load single first checks that the emulation fits and that its target
+    // slots read back erased, and only then removes the stored emulation of
+    // the same name (found by the name in its block). False when it did not
+    // start (the reason was shown).
     bool start();
 
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
-    // its next check. The dialog then waits for the thread with
+    // its next check: before the link opens and before each phase (erase,
+    // write, directory, verify), again after a No. A Yes skips the rest and
+    // closes the link properly; a stop after the flash was changed ends with
+    // the failure message. The dialog then waits for the thread with
     // waitUntilEnded, which keeps the question answerable.
     void requestCancel() { job_.requestCancel(); }
     // Pumps `pumpEvents` (may be empty), answers questions and shows the
@@ -153,6 +159,9 @@ public:
 
 private:
     EmulationUpdate(const EmulationJobSetup& setup, EmulationUnit unit, Mode mode);
+    // Load single: the target slots read back and found erased; otherwise
+    // the reason is shown.
+    bool slotsErased(std::size_t firstSlot, std::size_t blocks);
     void run();  // job thread
     void finishJob(int errors, bool stopped);  // job thread
     units::MessageBox closingMessage(int errors) const;

@@ -64,6 +64,42 @@ TransferResult finish(FlashLink& link) {
     return TransferResult{false, link.errors(), link.transactions()};
 }
 
+// The phases of a job that changes the flash, with the stop check before
+// each one. A stop there skips the remaining phases but still closes the
+// link the ordinary way (programming mode left, unit released). Once the
+// flash has been changed, a stop leaves the area part-written or not
+// verified: that counts one error, so the job ends with the failure
+// message and its advice to try again.
+class StoppablePhases {
+public:
+    StoppablePhases(FlashLink& link, const StopCheck& stop) : link_(link), stop_(stop) {}
+
+    // `changes`: the phase writes or erases.
+    template <class F>
+    void run(bool changes, F&& work) {
+        if (stopped_) return;
+        if (stop_ && stop_()) {
+            stopped_ = true;
+            if (changed_) link_.countError();
+            return;
+        }
+        changed_ = changed_ || changes;
+        phase(link_, std::forward<F>(work));
+    }
+
+    TransferResult finish() {
+        TransferResult r = maintenance::finish(link_);
+        r.stopped = stopped_;
+        return r;
+    }
+
+private:
+    FlashLink& link_;
+    const StopCheck& stop_;
+    bool stopped_ = false;
+    bool changed_ = false;
+};
+
 }  // namespace
 
 TransferResult readDirectory(const FlashTarget& target, const StopCheck& stop,
@@ -88,7 +124,8 @@ TransferResult restoreAll(const FlashTarget& target, const StopCheck& stop,
     if (stop && stop()) return TransferResult{true, 0, 0};
     FlashLink link(target.transport, target.clock, emulationSettings());
     link.open(target.address);
-    phase(link, [&] {
+    StoppablePhases phases(link, stop);
+    phases.run(true, [&] {
         for (std::size_t s = 0; s < kEmulationSectors; ++s) {
             setUnitPercent(progress, link, share(s, kEmulationSectors, 10));
             if (!link.erase(kEmulationAreaStart + static_cast<std::uint32_t>(s) * kEmulationSectorSize))
@@ -96,18 +133,18 @@ TransferResult restoreAll(const FlashTarget& target, const StopCheck& stop,
         }
         return true;
     });
-    phase(link, [&] {
+    phases.run(true, [&] {
         return writePieces(link, payload, kEmulationAreaStart, [&](std::size_t done) {
             setUnitPercent(progress, link, 10 + share(done, payload.size(), 60));
         });
     });
-    phase(link, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
-    phase(link, [&] {
+    phases.run(true, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
+    phases.run(false, [&] {
         return verifyPieces(link, payload, kEmulationAreaStart, [&](std::size_t done) {
             setUnitPercent(progress, link, 70 + share(done, payload.size(), 30));
         });
     });
-    return finish(link);
+    return phases.finish();
 }
 
 TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
@@ -118,18 +155,19 @@ TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
     link.open(target.address);
     setUnitPercent(progress, link, 10);
     const std::uint32_t address = slotAddress(firstSlot);
-    phase(link, [&] {
+    StoppablePhases phases(link, stop);
+    phases.run(true, [&] {
         return writePieces(link, payload, address, [&](std::size_t done) {
             setUnitPercent(progress, link, 10 + share(done, payload.size(), 60));
         });
     });
-    phase(link, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
-    phase(link, [&] {
+    phases.run(true, [&] { return writePieces(link, directory, kDirectoryAddress, {}); });
+    phases.run(false, [&] {
         return verifyPieces(link, payload, address, [&](std::size_t done) {
             setUnitPercent(progress, link, 70 + share(done, payload.size(), 30));
         });
     });
-    return finish(link);
+    return phases.finish();
 }
 
 TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
@@ -142,6 +180,39 @@ TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
             if (!link.write(std::span(directory).subspan(offset, 1),
                             kDirectoryAddress + static_cast<std::uint32_t>(offset)))
                 return false;
+        return true;
+    });
+    return finish(link);
+}
+
+TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::uint32_t address,
+                         std::span<std::uint8_t> out) {
+    if (stop && stop()) return TransferResult{true, 0, 0};
+    FlashLink link(target.transport, target.clock, emulationSettings());
+    link.open(target.address);
+    phase(link, [&] {
+        for (std::size_t at = 0; at < out.size(); at += kFlashPiece)
+            if (!link.read(out.subspan(at, std::min(kFlashPiece, out.size() - at)),
+                           address + static_cast<std::uint32_t>(at)))
+                return false;
+        return true;
+    });
+    return finish(link);
+}
+
+TransferResult readBlockEntries(const FlashTarget& target, const StopCheck& stop,
+                                std::span<const std::size_t> slots,
+                                std::vector<EmulationListEntry>& out) {
+    out.clear();
+    if (stop && stop()) return TransferResult{true, 0, 0};
+    FlashLink link(target.transport, target.clock, emulationSettings());
+    link.open(target.address);
+    phase(link, [&] {
+        std::array<std::uint8_t, 4 * (kBlockRateWord + 1)> head{};
+        for (std::size_t slot : slots) {
+            if (!link.read(head, slotAddress(slot))) return false;
+            out.push_back(emulationListEntry(head));
+        }
         return true;
     });
     return finish(link);

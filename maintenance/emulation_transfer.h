@@ -29,11 +29,16 @@ struct FlashTarget {
     link::Ipv4Address address;
 };
 
-// True when the job must end before its link opens (see shouldStop).
+// True when the job must end here (see shouldStop). Every job checks it
+// before its link opens; restore all and load single also before each of
+// their phases (erase, write, directory, verify).
 using StopCheck = std::function<bool()>;
 
 struct TransferResult {
-    bool stopped = false;  // ended at the stop check: nothing was sent
+    // Ended at a stop check. Before the link opened nothing was sent; at a
+    // later check the link was closed properly, and a stop after the flash
+    // was changed counts one error (the area is part-written or unverified).
+    bool stopped = false;
     int errors = 0;
     std::uint64_t transactions = 0;
     bool ok() const { return !stopped && errors == 0; }
@@ -61,6 +66,16 @@ TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
 // Remove single: rewrites the noted directory bytes from `directory`.
 TransferResult writeRemoval(const FlashTarget& target, const StopCheck& stop,
                             const DirectoryImage& directory, std::span<const std::size_t> offsets);
+
+// Reads `out.size()` bytes from `address` (a check before a write).
+TransferResult readRange(const FlashTarget& target, const StopCheck& stop, std::uint32_t address,
+                         std::span<std::uint8_t> out);
+
+// Reads the list entry (name and rate) of the block at each of `slots`:
+// only the block's first words.
+TransferResult readBlockEntries(const FlashTarget& target, const StopCheck& stop,
+                                std::span<const std::size_t> slots,
+                                std::vector<EmulationListEntry>& out);
 
 // Backup all: reads `slots` slots from 0x40000 into `out` (70-100).
 TransferResult readSlots(const FlashTarget& target, const StopCheck& stop, std::size_t slots,

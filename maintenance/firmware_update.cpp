@@ -41,6 +41,14 @@ FirmwareUpdate::~FirmwareUpdate() {
 
 bool FirmwareUpdate::start() {
     if (running() || progress_.counters().started) return false;
+    // Only the three firmware sectors are erased: an image longer than they
+    // are would be written over flash that was never erased, and an empty
+    // one would leave the units erased. Neither is written at all.
+    if (image_.empty() || image_.size() > kFirmwareSectors * kFirmwareSectorSize) {
+        setup_.shell.ask(message(texts::kBadFirmwareImage, texts::kFirmwareFailedCaption,
+                                 units::Icon::Error));
+        return false;
+    }
     if (!job_.start([this] { run(); })) {
         setup_.shell.ask(
             message(texts::kThreadProblem, texts::kThreadProblemCaption, units::Icon::Error));

@@ -61,7 +61,9 @@ public:
     FirmwareUpdate& operator=(const FirmwareUpdate&) = delete;
 
     // "Update Units": starts the thread. False when it cannot start
-    // ("Problem running update thread..." shown) or has already run.
+    // ("Problem running update thread..." shown), has already run, or the
+    // image is empty or longer than the three firmware sectors (said so,
+    // nothing sent).
     bool start();
     // Cancel pressed: the thread asks "Are you sure you want stop?" before
     // its next unit. Then waitUntilEnded keeps that question answerable.

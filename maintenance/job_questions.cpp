@@ -2,49 +2,59 @@
 
 namespace quadrel::maintenance {
 
+JobQuestionBox::~JobQuestionBox() { abandon(units::Answer::Yes); }
+
 units::Answer JobQuestionBox::ask(const units::MessageBox& box) {
-    std::unique_lock lock(mutex_);
-    if (abandoned_) return *abandoned_;
-    question_ = box;
-    answer_.reset();
-    changed_.wait(lock, [&] { return answer_.has_value() || abandoned_.has_value(); });
-    question_.reset();
-    const units::Answer a = answer_ ? *answer_ : *abandoned_;
-    answer_.reset();
+    State& st = *state_;
+    std::unique_lock lock(st.mutex);
+    if (st.abandoned) return *st.abandoned;
+    st.question = box;
+    st.answer.reset();
+    st.changed.wait(lock, [&] { return st.answer.has_value() || st.abandoned.has_value(); });
+    st.question.reset();
+    const units::Answer a = st.answer ? *st.answer : *st.abandoned;
+    st.answer.reset();
     return a;
 }
 
 bool JobQuestionBox::answerPending(units::Shell& shell) {
+    // Held here, not through `this`: the shell may destroy the box meanwhile.
+    const std::shared_ptr<State> st = state_;
     units::MessageBox box;
     {
-        std::lock_guard g(mutex_);
-        if (!question_ || answer_ || abandoned_ || showing_) return false;
-        box = *question_;
-        showing_ = true;
+        std::lock_guard g(st->mutex);
+        if (!st->question || st->answer || st->abandoned || st->showing) return false;
+        box = *st->question;
+        st->showing = true;
     }
     // Shown without the lock: the shell may run the event loop meanwhile.
     const units::Answer a = shell.ask(box);
     {
-        std::lock_guard g(mutex_);
-        showing_ = false;
-        if (!question_ || abandoned_) return false;
-        answer_ = a;
+        std::lock_guard g(st->mutex);
+        st->showing = false;
+        if (!st->question || st->abandoned) return false;
+        st->answer = a;
     }
-    changed_.notify_all();
+    st->changed.notify_all();
     return true;
 }
 
 bool JobQuestionBox::pending() const {
-    std::lock_guard g(mutex_);
-    return question_.has_value() && !answer_ && !abandoned_;
+    std::lock_guard g(state_->mutex);
+    return state_->question.has_value() && !state_->answer && !state_->abandoned;
+}
+
+bool JobQuestionBox::showing() const {
+    std::lock_guard g(state_->mutex);
+    return state_->showing;
 }
 
 void JobQuestionBox::abandon(units::Answer answer) {
     {
-        std::lock_guard g(mutex_);
-        if (!abandoned_) abandoned_ = answer;
+        std::lock_guard g(state_->mutex);
+        if (!state_->abandoned) state_->abandoned = answer;
     }
-    changed_.notify_all();
+    state_->changed.notify_all();
 }
 
 }  // namespace quadrel::maintenance

@@ -77,6 +77,14 @@ inline constexpr const char* kNothingToBackUp =
 inline constexpr const char* kBackupNotSaved =
     "The emulations could not all be read, so no backup file was written.\n\n"
     "Power Down the unit(s), close Orvalink,\nPower up the units and reconnect, and try again.";
+inline constexpr const char* kSlotsNotErased =
+    "The free space on this unit is not empty, so the emulation was not loaded.\n"
+    "Nothing was written.\n\nPlease restore all Emulations and try again.";
+inline constexpr const char* kNotOneEmulation =
+    "This file does not hold exactly one emulation (two blocks of the same name),\n"
+    "so it cannot be loaded.";
+inline constexpr const char* kBadFirmwareImage =
+    "The firmware image is empty or larger than the firmware area.\nNo unit was updated.";
 inline constexpr const char* kNoBlocksInFile =
     "This file does not contain any emulation data.";
 

@@ -36,6 +36,38 @@ TEST(FreeSlot, FollowsTheLastEmulationIncludingItsSecondBlock) {
     EXPECT_EQ(findFreeSlot(d), 3u);
 }
 
+TEST(FreeSlot, SkipsASecondSlotThatOnlyAnotherTableRecords) {
+    // Emulations at 0-1 and 2-3; the second's upper block is recorded only
+    // in the table named, as a build of 44.1 kHz + that rate leaves it.
+    struct Case {
+        const char* what;
+        std::size_t table;
+        std::uint32_t word;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"played at 96 kHz", 3, ~kPlayedBit, 4},
+        {"played at 176.4 kHz only", 4, ~kPlayedBit, 4},
+        {"played at 192 kHz only", 5, ~kPlayedBit, 4},
+        {"deleted at 88.2 kHz only", 2, ~kDeletedBit, 4},
+        {"some other bit at 48 kHz", 1, 0xFFFFFF7F, 4},
+        {"nothing recorded", 5, kNothingRecorded, 3},
+    };
+    for (const Case& c : cases) {
+        DirectoryImage d = blank();
+        for (std::size_t k : {0u, 2u}) setDirectoryWord(d, 0, k, ~kPlayedBit);
+        setDirectoryWord(d, 3, 1, ~kPlayedBit);
+        setDirectoryWord(d, c.table, 3, c.word);
+        EXPECT_EQ(findFreeSlot(d), c.expected) << c.what;
+    }
+    // A stray mark far behind the last emulation pushes the slot past it.
+    DirectoryImage d = factory();
+    setDirectoryWord(d, 4, 20, ~kPlayedBit);
+    EXPECT_EQ(findFreeSlot(d), 21u);
+    setDirectoryWord(d, 2, kDataSlots - 1, ~kDeletedBit);
+    EXPECT_FALSE(findFreeSlot(d));
+}
+
 TEST(FreeSlot, NoneWhenAlmostFullOrEmpty) {
     struct Case {
         std::size_t used;

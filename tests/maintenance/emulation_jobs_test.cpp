@@ -183,6 +183,46 @@ TEST_F(EmulationJobsTest, LoadingANewEmulationAddsItBehindTheOthers) {
                                                "AMBER 1969", "FERRO 22", "NEW 7"}));
 }
 
+TEST_F(EmulationJobsTest, LoadingGoesBehindASecondBlockPlayedOnlyAtTheTopRates) {
+    // HIGH 5 at slots 14-15: 44.1 kHz and 192 kHz blocks, so only the 176.4
+    // and 192 kHz tables record slot 15.
+    const auto high = join({test::makeBlock("HIGH 5", 44100, 4), test::makeBlock("HIGH 5", 192000, 5)});
+    unit.flash().program(slotAddress(14), high);
+    DirectoryImage dir = test::readDirectoryOf(unit);
+    for (std::size_t r : {0u, 1u, 2u, 3u}) setDirectoryWord(dir, r, 14, ~kPlayedBit);
+    for (std::size_t r : {4u, 5u}) setDirectoryWord(dir, r, 15, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+
+    const auto fresh = join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)});
+    auto job = load(fresh);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->freeSlot(), 16u);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update OK"}));
+    job.reset();
+    EXPECT_EQ(factorySlots(14, 2), high);
+    EXPECT_EQ(factorySlots(16, 2), fresh);
+}
+
+TEST_F(EmulationJobsTest, LoadingOntoUnerasedSlotsWritesNothing) {
+    // Slot 15 holds something the directory does not record.
+    unit.flash().program(slotAddress(15) + 1000, std::vector<std::uint8_t>{0x12, 0x34});
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(
+        join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2)}),
+        EmulationFileKind::Single)));
+    const DirectoryImage before = test::readDirectoryOf(unit);
+    EXPECT_FALSE(job->start());
+    EXPECT_FALSE(job->running());
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update Failed"}));
+    EXPECT_NE(shell.shown.back().text.find("Nothing was written"), std::string::npos);
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_EQ(test::readDirectoryOf(unit), before);
+    job.reset();
+    EXPECT_TRUE(host.paired());
+}
+
 TEST_F(EmulationJobsTest, LoadSingleWithAFullDirectoryOpensNoDialog) {
     DirectoryImage dir;
     dir.fill(0xFF);
@@ -210,6 +250,59 @@ TEST_F(EmulationJobsTest, RemoveSingle) {
     const auto names = test::catalogueNames(unit);
     EXPECT_EQ(std::find(names.begin(), names.end(), "FERRO 22"), names.end());
     EXPECT_EQ(names.size(), 5u);
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, ARemovalAfterAnEarlierOneNeverDeletesTheNextEmulation) {
+    // The catalogue stays as the unit reported it at connection.
+    const EmulationUnit stale = target();
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "VALVE 53"), JobOutcome::Done);
+    const auto writes = world.count(Opcode::WriteFlash);
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "VALVE 53"), JobOutcome::NotFound);
+    EXPECT_EQ(world.count(Opcode::WriteFlash), writes);
+    EXPECT_EQ(removeSingleEmulation(setup, stale, "FERRO 22"), JobOutcome::Done);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Emulation Delete OK", "Emulation Delete Failed",
+                                                          "Emulation Delete OK"}));
+    unit.powerCycle();
+    EXPECT_EQ(test::catalogueNames(unit),
+              (std::vector<std::string>{"BRASS 76", "GLASS 312", "COPPER 8", "AMBER 1969"}));
+}
+
+TEST_F(EmulationJobsTest, ALoadRetriedAfterItsRemovalKeepsTheOtherEmulations) {
+    const auto valve = factorySlots(2, 2);
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(valve, EmulationFileKind::Single)));
+    JobThread::failNextStartForTest();
+    EXPECT_FALSE(job->start());  // the old VALVE 53 is removed by now
+    EXPECT_TRUE(job->start());   // "Update All Units" pressed again
+    job->waitUntilEnded({});
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Delete OK",
+                                                          "Remote Update Problem", "Emulation Update OK"}));
+    job.reset();
+    unit.powerCycle();
+    EXPECT_EQ(test::catalogueNames(unit), (std::vector<std::string>{"BRASS 76", "GLASS 312", "COPPER 8",
+                                                                    "AMBER 1969", "FERRO 22", "VALVE 53"}));
+    EXPECT_TRUE(host.paired());
+}
+
+TEST_F(EmulationJobsTest, AReplacementThatDoesNotFitKeepsTheOldEmulation) {
+    // Something recorded at slot 189: the free slot is 190, too late for two blocks.
+    DirectoryImage dir = test::readDirectoryOf(unit);
+    setDirectoryWord(dir, 0, 189, ~kPlayedBit);
+    test::putDirectory(unit, dir);
+    shell.answers = {Answer::Ok};
+    auto job = EmulationUpdate::loadSingle(setup, target());
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->useFile(asFile(factorySlots(2, 2), EmulationFileKind::Single)));  // VALVE 53
+    EXPECT_FALSE(job->start());
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Update Firmware"}));
+    EXPECT_EQ(shell.shown.back().text,
+              "Error loading Emulation. Memory is full. Please restore all Emulations and try again");
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
+    EXPECT_EQ(test::readDirectoryOf(unit), dir);
+    job.reset();
     EXPECT_TRUE(host.paired());
 }
 
@@ -305,6 +398,147 @@ TEST_F(EmulationJobsTest, CancelBeforeTheLinkOpensAsksAndStops) {
     }
 }
 
+// A shell whose event loop, while a box is up, runs `duringAsk` once (what
+// the user does in the dialog meanwhile).
+class ReentrantShell final : public units::Shell {
+public:
+    test::ScriptedShell script;
+    std::function<void()> duringAsk;
+
+    units::Answer ask(const units::MessageBox& box) override {
+        if (duringAsk) {
+            const auto hook = std::move(duringAsk);
+            duringAsk = nullptr;
+            hook();
+        }
+        return script.ask(box);
+    }
+    void showWaitWindow(const std::string& text) override { script.showWaitWindow(text); }
+    void hideWaitWindow() override { script.hideWaitWindow(); }
+    void setWaitCursor(bool on) override { script.setWaitCursor(on); }
+    int popupMenu(const std::vector<units::MenuItem>& items) override { return script.popupMenu(items); }
+    units::FileChoice chooseFile(const units::FileDialog& d) override { return script.chooseFile(d); }
+};
+
+TEST_F(EmulationJobsTest, TheStopQuestionSurvivesTheDialogGoingAwayOrWaitingUnderIt) {
+    enum class During { DestroyTheJob, WaitUntilEnded };
+    for (const During during : {During::DestroyTheJob, During::WaitUntilEnded}) {
+        test::FlashWorld w;
+        w.addUnit(0);
+        ReentrantShell s;
+        s.script.answers = {Answer::No};  // what the outer box answers, too late
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        auto job = EmulationUpdate::restoreAll(st, EmulationUnit{0, test::flashUnit(0), {}});
+        ASSERT_TRUE(job->useFile(asFile(factorySlots(0, 2), EmulationFileKind::Backup)));
+        job->requestCancel();
+        ASSERT_TRUE(job->start());
+        while (!job->questions().pending()) std::this_thread::yield();
+
+        int pumped = 0;
+        bool spun = false;
+        if (during == During::DestroyTheJob) {
+            s.duringAsk = [&] { job.reset(); };
+        } else {
+            s.duringAsk = [&] {
+                job->waitUntilEnded([&] {
+                    // Counted, not timed: a wait that cannot end is cut short.
+                    if (++pumped == 2000) {
+                        spun = true;
+                        job->questions().abandon(Answer::Yes);
+                    }
+                });
+            };
+        }
+        (void)job->poll();  // the dialog's timer shows the question
+        EXPECT_FALSE(spun);
+        if (job) {
+            EXPECT_FALSE(job->running());
+            job.reset();
+        }
+        ASSERT_FALSE(s.script.shown.empty());
+        EXPECT_EQ(s.script.shown[0].text, "Are you sure you want stop?");
+        EXPECT_EQ(w.count(Opcode::EraseSector), 0);  // stopped: the answer taken was Yes
+        EXPECT_TRUE(h.paired());
+    }
+}
+
+TEST_F(EmulationJobsTest, CancelMidJobAsksBeforeTheNextPhaseAndClosesTheLink) {
+    const auto toDirectory = [](const FlashRequest& r) {
+        return r.opcode() == link::byte(Opcode::WriteFlash) && r.bytes[6] == 0x33 && r.bytes[5] == 0xC0;
+    };
+    struct Case {
+        const char* what;
+        bool load;            // load single, else restore all
+        Opcode cancelAt;      // Cancel pressed as the first such request goes out
+        Answer answer;
+        int questions;        // "Are you sure you want stop?" shown
+        bool areaWritten, directoryWritten, verified;
+        const char* closing;  // caption of the closing message, if any
+    };
+    const Case cases[] = {
+        {"restore, during the erase", false, Opcode::EraseSector, Answer::Yes, 1, false, false, false,
+         "Emulation Update Failed"},
+        {"restore, during the write", false, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
+         "Emulation Update Failed"},
+        {"restore, during the erase, No", false, Opcode::EraseSector, Answer::No, 3, true, true, true,
+         "Emulation Update OK"},
+        {"load, during the write", true, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
+         "Emulation Update Failed"},
+    };
+    for (const Case& c : cases) {
+        test::FlashWorld w;
+        sim::SimUnit& u = w.addUnit(0);
+        test::ScriptedShell s;
+        s.answers = {Answer::Ok};  // the load's analysis question
+        test::RecordingHost h;
+        EmulationJobSetup st{w.transport, w.clock, s, h};
+        const EmulationUnit eu{0, test::flashUnit(0), catalogueOf(u)};
+        auto job = c.load ? EmulationUpdate::loadSingle(st, eu) : EmulationUpdate::restoreAll(st, eu);
+        ASSERT_TRUE(job) << c.what;
+        const auto blocks = c.load ? join({test::makeBlock("NEW 7", 44100, 1),
+                                           test::makeBlock("NEW 7", 96000, 2)})
+                                   : factorySlots(0, 4);
+        ASSERT_TRUE(job->useFile(asFile(blocks, c.load ? EmulationFileKind::Single
+                                                       : EmulationFileKind::Backup)))
+            << c.what;
+        s = test::ScriptedShell{};
+        for (int i = 0; i < c.questions; ++i) s.answers.push_back(c.answer);
+        EmulationUpdate* running = job.get();
+        bool pressed = false;
+        w.observe = [&](const FlashRequest& r) {
+            if (!pressed && r.opcode() == link::byte(c.cancelAt)) {
+                pressed = true;
+                running->requestCancel();
+            }
+        };
+        ASSERT_TRUE(job->start()) << c.what;
+        job->waitUntilEnded({});
+        w.observe = nullptr;
+
+        int stopQuestions = 0, areaWrites = 0, directoryWrites = 0, areaReads = 0;
+        for (const auto& b : s.shown) stopQuestions += b.text == "Are you sure you want stop?";
+        bool begun = false;  // reads before the first change are checks, not the verify
+        for (const auto& r : w.log) {
+            begun = begun || r.opcode() == link::byte(Opcode::WriteFlash) ||
+                    r.opcode() == link::byte(Opcode::EraseSector);
+            directoryWrites += toDirectory(r);
+            areaWrites += r.opcode() == link::byte(Opcode::WriteFlash) && !toDirectory(r);
+            areaReads += begun && r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33;
+        }
+        EXPECT_EQ(stopQuestions, c.questions) << c.what;
+        EXPECT_EQ(areaWrites > 0, c.areaWritten) << c.what;
+        EXPECT_EQ(directoryWrites > 0, c.directoryWritten) << c.what;
+        EXPECT_EQ(areaReads > 0, c.verified) << c.what;
+        EXPECT_EQ(s.shown.back().caption, c.closing) << c.what;
+        // The link was closed the ordinary way.
+        EXPECT_FALSE(u.programModeBy().has_value()) << c.what;
+        EXPECT_FALSE(u.reservedBy().has_value()) << c.what;
+        job.reset();
+        EXPECT_TRUE(h.paired()) << c.what;
+    }
+}
+
 TEST_F(EmulationJobsTest, DialogClosedMidJobWaitsForTheThreadAndResumesTheUnits) {
     std::atomic<bool> writing{false};
     world.observe = [&](const FlashRequest& r) {
@@ -329,6 +563,36 @@ TEST_F(EmulationJobsTest, AFileWithoutValidBlocksCannotStartARestore) {
     ASSERT_EQ(shell.shown.size(), 1u);
     EXPECT_EQ(shell.shown[0].text, "This file does not contain any emulation data.");
     EXPECT_EQ(world.count(Opcode::EraseSector), 0);
+}
+
+TEST_F(EmulationJobsTest, ASingleFileMustHoldTwoBlocksOfOneName) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> blocks;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"two blocks of one name", join({test::makeBlock("NEW 7", 44100, 1),
+                                         test::makeBlock("NEW 7", 96000, 2)}), true},
+        {"one block", test::makeBlock("NEW 7", 44100, 1), false},
+        {"three blocks", join({test::makeBlock("NEW 7", 44100, 1), test::makeBlock("NEW 7", 96000, 2),
+                               test::makeBlock("NEW 7", 192000, 3)}), false},
+        {"two names", join({test::makeBlock("NEW 7", 44100, 1),
+                            test::makeBlock("OTHER 8", 96000, 2)}), false},
+    };
+    for (const Case& c : cases) {
+        shell = test::ScriptedShell{};
+        shell.answers = {Answer::Ok};
+        auto job = EmulationUpdate::loadSingle(setup, target());
+        ASSERT_TRUE(job) << c.what;
+        EXPECT_EQ(job->useFile(asFile(c.blocks, EmulationFileKind::Single)), c.usable) << c.what;
+        EXPECT_EQ(job->view().startEnabled, c.usable) << c.what;
+        if (c.usable) continue;
+        EXPECT_FALSE(job->start()) << c.what;
+        EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Update Emulations Error"}))
+            << c.what;
+    }
+    EXPECT_EQ(world.count(Opcode::WriteFlash), 0);
 }
 
 TEST_F(EmulationJobsTest, EveryJobCompletesDespiteLostRequestsAndReplies) {

@@ -62,6 +62,37 @@ struct FirmwareUpdateTest : ::testing::Test {
     }
 };
 
+TEST_F(FirmwareUpdateTest, AnImageThatDoesNotFitTheErasedSectorsIsNotWritten) {
+    struct Case {
+        std::size_t size;
+        bool autoStart;
+        bool written;
+    };
+    for (const Case c : {Case{0, false, false}, Case{0, true, false}, Case{3 * 65536 + 1, false, false},
+                         Case{3 * 65536 + 1, true, false}, Case{3 * 65536, false, true}}) {
+        test::FlashWorld w;
+        w.addUnit(0);
+        test::ScriptedShell s;
+        test::RecordingHost h;
+        FirmwareSetup st{w.transport, w.clock, s, h};
+        const auto img = testImage(c.size);
+        auto job = std::make_unique<FirmwareUpdate>(st, std::vector{test::flashUnit(0)}, img,
+                                                    c.autoStart);
+        if (!c.autoStart) {
+            EXPECT_EQ(job->start(), c.written) << c.size;
+        }
+        job->waitUntilEnded({});
+        job.reset();
+        EXPECT_EQ(w.count(Opcode::Identify) > 0, c.written) << c.size;
+        ASSERT_FALSE(s.shown.empty()) << c.size;
+        if (!c.written) {
+            EXPECT_EQ(s.shown[0].caption, "Firmware Update Failed") << c.size;
+            EXPECT_NE(s.shown[0].text.find("No unit was updated"), std::string::npos) << c.size;
+        }
+        EXPECT_TRUE(h.paired()) << c.size;
+    }
+}
+
 TEST_F(FirmwareUpdateTest, ThreeUnitsProgrammedWithTheOverallBaseStepping) {
     const auto units = addUnits(3);
     std::vector<int> baseAtUnitStart;
