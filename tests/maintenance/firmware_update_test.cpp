@@ -30,7 +30,8 @@ std::vector<std::uint8_t> testImage(std::size_t size = kImageSize) {
 
 std::uint32_t requestAddress(const FlashRequest& r) {  // ReadFlash / WriteFlash / EraseSector
     const std::size_t at = r.opcode() == link::byte(Opcode::ReadFlash) ? 1 : 4;
-    return r.bytes[at] | (r.bytes[at + 1] << 8) | (static_cast<std::uint32_t>(r.bytes[at + 2]) << 16);
+    return static_cast<std::uint32_t>(r.bytes[at]) | (static_cast<std::uint32_t>(r.bytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(r.bytes[at + 2]) << 16);
 }
 
 struct FirmwareUpdateTest : ::testing::Test {
