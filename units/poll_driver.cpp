@@ -28,6 +28,7 @@ void PollDriver::pollEntry(ActiveEntry& entry) {
         return;
     }
     const link::Status s = c.pollUnit();
+    ++entry.polls;
     if (link::ok(s)) {
         c.setError(false);
         entry.clearFailures();
@@ -35,6 +36,7 @@ void PollDriver::pollEntry(ActiveEntry& entry) {
         return;
     }
     // The failure's text is not shown: polls fail silently and are counted.
+    ++entry.failedPolls;
     c.setError(true);
     const std::uint32_t e = link::code(s);
     if (s == link::Status::TargetReserved) {

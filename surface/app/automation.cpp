@@ -111,7 +111,11 @@ std::string Automation::perform(const std::string& line) {
 
     if (verb == "status" && w.size() == 1) {
         std::string out = "ok";
-        for (std::size_t i = 0; i < app_.unitCount(); ++i) out += " " + std::to_string(app_.unitStatus(i));
+        for (std::size_t i = 0; i < app_.activeUnits().count(); ++i) {
+            const units::ActiveEntry& e = app_.activeUnits().entry(i);
+            out += " " + std::to_string(e.record.status) + "/" + std::to_string(e.polls) + "/" +
+                   std::to_string(e.failedPolls);
+        }
         return out;
     }
     if (!app_.running()) return "error: not running";

@@ -10,7 +10,8 @@
 // beat, performs it on the UI thread and answers in FOLDER/reply (also
 // atomically), one line starting with "ok" or "error:". Requests:
 //
-//   status                           "ok S0 S1 ..." every unit's status (100, 97, 99, 90 ...)
+//   status                           "ok S/P/F ..." for every unit: its status (100, 97,
+//                                    99, 90 ...), polls made and polls failed in this run
 //   save-all PATH | load-all PATH    the File menu's "Save All..." / "Load All..."
 //   save-unit N PATH | load-unit N PATH            unit N's (0-based) unit file
 //   save-channel N C PATH | load-channel N C PATH  channel C (0-3) of unit N

@@ -50,6 +50,9 @@ TEST_F(PollDriverTest, UnitIsNotRespondingAtTheEleventhEqualFailure) {
     ticks(3);
     EXPECT_TRUE(unit.opcodes.empty());
     EXPECT_EQ(redraws, 14);
+    // The run totals count every poll made and every one that failed.
+    EXPECT_EQ(entry().polls, 11u);
+    EXPECT_EQ(entry().failedPolls, 11u);
 }
 
 TEST_F(PollDriverTest, At192KilohertzTheLimitIsFifteen) {
@@ -100,6 +103,9 @@ TEST_F(PollDriverTest, GoodPollAndBusyLockBothClearTheCount) {
     EXPECT_EQ(entry().failures, 0);
     ticks(10);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    // The busy turn counts as a good poll.
+    EXPECT_EQ(entry().polls, 31u);
+    EXPECT_EQ(entry().failedPolls, 19u);
 }
 
 TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {

@@ -517,7 +517,7 @@ TEST_F(AutomationFixture, RequestsTakeTheUsersRoadsWithTheDialogsAnswered) {
 
 TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
     // Neither unit answered when claimed.
-    EXPECT_EQ(automation->perform("status"), "ok 97 97");
+    EXPECT_EQ(automation->perform("status"), "ok 97/0/0 97/0/0");
     struct Case {
         const char* request;
         const char* reply;
@@ -551,7 +551,7 @@ TEST_F(AutomationFixture, ARequestFileIsTakenAndAnsweredInTheReplyFile) {
     std::ifstream reply(file("reply"));
     std::string line;
     std::getline(reply, line);
-    EXPECT_EQ(line, "ok 97 97");
+    EXPECT_EQ(line, "ok 97/0/0 97/0/0");
 }
 
 }  // namespace
