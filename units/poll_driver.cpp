@@ -28,6 +28,11 @@ void PollDriver::pollEntry(ActiveEntry& entry) {
         return;
     }
     const link::Status s = c.pollUnit();
+    // A turn skipped for a busy unit lock tells nothing about the unit: it
+    // neither clears a run of failures nor adds to it. (Counted as good, a
+    // unit that stopped answering would never be marked not responding
+    // while other units keep pushing edits.)
+    if (c.pollSkipped()) return;
     ++entry.polls;
     if (link::ok(s)) {
         c.setError(false);

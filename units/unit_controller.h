@@ -137,9 +137,11 @@ public:
     [[nodiscard]] link::Status readCatalogue();
 
     // ---- the worker ----
-    // UI thread, from the poll driver: one poll. A busy unit lock counts as a
-    // good poll (returns Ok).
+    // UI thread, from the poll driver: one poll. A busy unit lock skips the
+    // turn: it returns Ok and pollSkipped() says so.
     [[nodiscard]] link::Status pollUnit();
+    // UI thread: the last pollUnit() found the unit lock busy and polled nothing.
+    bool pollSkipped() const { return pollSkipped_; }
     // Sync thread (or a test in its place): one round; pushes when dirty and
     // not in error, if the unit lock is free.
     void syncRound();
@@ -278,6 +280,7 @@ private:
     std::uint32_t changeMask_ = 0;
     bool unitChanged_ = false;
     bool clockLit_ = false;
+    bool pollSkipped_ = false;
     std::array<ChannelIndicators, kChannels> indicators_{};
     KnobDrag knobDrag_;
     std::vector<link::ModelEntry> catalogue_;

@@ -18,7 +18,8 @@ constexpr std::size_t kUnitInfoNameLength = 15;
 
 link::Status UnitController::pollUnit() {
     UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
-    if (!lock.owns()) return link::Status::Ok;  // a push is under way: this turn counts as good
+    pollSkipped_ = !lock.owns();
+    if (pollSkipped_) return link::Status::Ok;  // a push is under way: this turn is skipped
     if (!link_) return link::Status::ChannelNoResources;
 
     link::PollResult poll;

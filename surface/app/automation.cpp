@@ -17,9 +17,10 @@ namespace quadrel::app {
 
 // ---- AnsweringShell ----
 
-void AnsweringShell::arm(std::string path) {
+void AnsweringShell::arm(std::string path, units::Answer threeWay) {
     armed_ = true;
     path_ = std::move(path);
+    threeWay_ = threeWay;
     answered_.clear();
 }
 
@@ -39,7 +40,7 @@ units::Answer AnsweringShell::ask(const units::MessageBox& box) {
     // The save question at closing: a script that wants the settings saved
     // says so with save-all first.
     case units::Buttons::YesNoCancel: return units::Answer::No;
-    case units::Buttons::CancelTryContinue: return units::Answer::Continue;
+    case units::Buttons::CancelTryContinue: return armed_ ? threeWay_ : units::Answer::Continue;
     }
     return units::Answer::Cancel;
 }
@@ -113,7 +114,8 @@ std::string Automation::perform(const std::string& line) {
         std::string out = "ok";
         for (std::size_t i = 0; i < app_.activeUnits().count(); ++i) {
             const units::ActiveEntry& e = app_.activeUnits().entry(i);
-            out += " " + std::to_string(e.record.status) + "/" + std::to_string(e.polls) + "/" +
+            out += " " + e.record.address.toString() + "=" + std::to_string(e.record.status) + "/" +
+                   std::to_string(e.polls) + "/" +
                    std::to_string(e.failedPolls);
         }
         return out;
@@ -122,8 +124,9 @@ std::string Automation::perform(const std::string& line) {
 
     // Runs `action` with the file dialog answered with `path` and every
     // question answered; the reply names the questions.
-    auto answered = [&](const std::string& path, const std::function<void()>& action) {
-        shell_.arm(path);
+    auto answered = [&](const std::string& path, const std::function<void()>& action,
+                        units::Answer threeWay = units::Answer::Continue) {
+        shell_.arm(path, threeWay);
         action();
         shell_.disarm();
         std::string out = "ok";
@@ -147,10 +150,13 @@ std::string Automation::perform(const std::string& line) {
         if (!n || !c) return "error: no channel " + w[1] + " " + w[2];
         return answered(w[3], [&] { verb == "save-channel" ? app_.saveChannel(*n, *c) : app_.loadChannel(*n, *c); });
     }
-    if (verb == "reconnect" && w.size() == 2) {
+    if (verb == "reconnect" && (w.size() == 2 || w.size() == 3)) {
         const std::optional<int> n = index(1, units);
         if (!n) return "error: no unit " + w[1];
-        return answered("", [&] { app_.reconnect(static_cast<std::size_t>(*n)); });
+        const std::string how = w.size() == 3 ? w[2] : "again";
+        if (how != "again" && how != "search") return "error: reconnect " + how + ": again or search";
+        return answered("", [&] { app_.reconnect(static_cast<std::size_t>(*n)); },
+                        how == "again" ? units::Answer::TryAgain : units::Answer::Continue);
     }
     if (verb == "close" && w.size() == 1) {
         shell_.answerEverything();

@@ -10,12 +10,16 @@
 // beat, performs it on the UI thread and answers in FOLDER/reply (also
 // atomically), one line starting with "ok" or "error:". Requests:
 //
-//   status                           "ok S/P/F ..." for every unit: its status (100, 97,
-//                                    99, 90 ...), polls made and polls failed in this run
+//   status                           "ok ADDRESS=S/P/F ..." for every unit in screen order:
+//                                    its address, its status (100, 97, 99, 90 ...), the
+//                                    polls made and the polls failed in this run
 //   save-all PATH | load-all PATH    the File menu's "Save All..." / "Load All..."
 //   save-unit N PATH | load-unit N PATH            unit N's (0-based) unit file
 //   save-channel N C PATH | load-channel N C PATH  channel C (0-3) of unit N
-//   reconnect N                      the reconnect click on unit N
+//   reconnect N [again|search]       the reconnect click on unit N; a disconnected unit's
+//                                    question is answered Try Again (default: the unit
+//                                    keeps its place) or Continue (the network is searched
+//                                    and the unit found goes to the end of the row)
 //   close                            the close box ("Exit")
 //
 // While a request runs, the file dialog is answered with its PATH and every
@@ -42,8 +46,9 @@ class AnsweringShell final : public units::Shell {
 public:
     explicit AnsweringShell(units::Shell& inner) : inner_(inner) {}
 
-    // From now until disarm(): file dialogs get `path` (empty: cancelled).
-    void arm(std::string path);
+    // From now until disarm(): file dialogs get `path` (empty: cancelled),
+    // and a Cancel/Try Again/Continue question `threeWay`.
+    void arm(std::string path, units::Answer threeWay = units::Answer::Continue);
     void disarm();
     // Questions answered since the last arm().
     const std::vector<std::string>& answered() const { return answered_; }
@@ -63,6 +68,7 @@ private:
     bool armed_ = false;
     bool always_ = false;
     std::string path_;
+    units::Answer threeWay_ = units::Answer::Continue;
     std::vector<std::string> answered_;
 };
 

@@ -517,7 +517,7 @@ TEST_F(AutomationFixture, RequestsTakeTheUsersRoadsWithTheDialogsAnswered) {
 
 TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
     // Neither unit answered when claimed.
-    EXPECT_EQ(automation->perform("status"), "ok 97/0/0 97/0/0");
+    EXPECT_EQ(automation->perform("status"), "ok 10.77.0.11=97/0/0 10.77.0.12=97/0/0");
     struct Case {
         const char* request;
         const char* reply;
@@ -526,9 +526,18 @@ TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
                           Case{"load-unit 2 x.vru", "error: no unit 2"},
                           Case{"save-channel 0 4 x.vrc", "error: no channel 0 4"},
                           Case{"reconnect -1", "error: no unit -1"},
+                          Case{"reconnect 0 later", "error: reconnect later: again or search"},
                           Case{"status now", "error: unknown request: status now"},
                           Case{"fly", "error: unknown request: fly"}})
         EXPECT_EQ(automation->perform(c.request), c.reply) << c.request;
+    // Reconnecting: Try Again keeps the unit's place; Continue searches the
+    // network and the unit found goes to the end of the row.
+    toFind = {found(0), found(1)};
+    EXPECT_EQ(automation->perform("reconnect 0"), "ok; answered: Unit Disconnected");
+    EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    EXPECT_EQ(automation->perform("reconnect 0 search"),
+              "ok; answered: Unit Disconnected Unit Found at same address");
+    EXPECT_EQ(automation->perform("status"), "ok 10.77.0.12=97/0/0 10.77.0.11=97/0/0");
     // A load whose file is missing fails quietly, as it does for a user.
     EXPECT_EQ(automation->perform("load-unit 0 " + file("missing.vru")), "ok");
 
@@ -551,7 +560,7 @@ TEST_F(AutomationFixture, ARequestFileIsTakenAndAnsweredInTheReplyFile) {
     std::ifstream reply(file("reply"));
     std::string line;
     std::getline(reply, line);
-    EXPECT_EQ(line, "ok 97/0/0 97/0/0");
+    EXPECT_EQ(line, "ok 10.77.0.11=97/0/0 10.77.0.12=97/0/0");
 }
 
 }  // namespace
