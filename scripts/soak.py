@@ -130,7 +130,8 @@ class Lane:
         self.fault_kind = {}       # position -> current fault kind (or mute/reserve)
         self.poll_tally = {k: [0, 0] for k in FAULT_KINDS + ["mute", "reserve"]}
         self.last_counts = {}
-        self.status = {}           # app index -> last status seen
+        self.status = {}           # position -> (status, polls, failed) last seen
+        self.place = {}            # position -> its place in Orvalink's row (0-based)
         self.muted_since = {}      # position -> (time, failed polls then)
         self.mute_checks = []      # dicts with the episode's figures
         self.reserve_checks = []
@@ -204,7 +205,7 @@ class Lane:
         deadline = now() + 90
         while now() < deadline:
             st = self.app_status()
-            if st and all(s[0] == AVAILABLE for s in st):
+            if st and len(st) == self.app_units and all(v[0] == AVAILABLE for v in st.values()):
                 return
             time.sleep(0.3)
         raise Failure(f"Orvalink did not connect its units: {self.app_status()}")
@@ -232,10 +233,17 @@ class Lane:
             raise Failure(f"no answer from Orvalink to '{request}' within {timeout} s")
 
     def app_status(self):
+        """position -> (status, polls, failed); also notes each unit's place."""
         reply = self.automation("status")
         if not reply.startswith("ok"):
             return None
-        return [tuple(int(x) for x in part.split("/")) for part in reply.split()[1:]]
+        out = {}
+        for place, part in enumerate(reply.split()[1:]):
+            address, figures = part.split("=")
+            pos = self.addresses.index(address) + 1
+            self.place[pos] = place
+            out[pos] = tuple(int(x) for x in figures.split("/"))
+        return out
 
     def rss_kb(self):
         with open(f"/proc/{self.app.pid}/status") as f:
@@ -289,16 +297,16 @@ class Lane:
         return (word & ~MIC_MASK) | code
 
     def road_pipe(self, pos):
-        index = pos - 1
+        index = self.place[pos]
         channels = self.rng.sample(range(4), self.rng.randint(1, 3))
         for c in channels:
             code = self.rng.randint(0, MIC_MAX)
             with self.pipe_lock:
-                for attempt in range(5):
+                for attempt in range(10):
                     rc, out, err = self.ctl("pipe", "send", str(index), str(c), "gain", str(code + 38))
                     if rc == 0:
                         break
-                    time.sleep(0.3)
+                    time.sleep(0.5)
             if rc != 0:
                 self.problem("pipe", f"send to unit {index} channel {c} failed: {err.strip()}")
                 continue
@@ -362,9 +370,9 @@ class Lane:
 
     def road_save_unit(self, pos):
         path = os.path.join(self.work, "files", f"unit{pos}-{self.rng.randrange(4)}.vru")
-        reply = self.automation(f"save-unit {pos - 1} {path}")
+        reply = self.automation(f"save-unit {self.place[pos]} {path}")
         if not reply.startswith("ok") or not os.path.exists(path):
-            self.problem("settings file", f"save-unit {pos - 1}: {reply}")
+            self.problem("settings file", f"save-unit {self.place[pos]}: {reply}")
             return
         words = self.file_words(path)
         if any(words[5 + c] != self.ledger[(pos, c)] for c in range(4)):
@@ -374,7 +382,7 @@ class Lane:
         if self.rng.random() < 0.5:
             c = self.rng.randrange(4)
             cpath = os.path.join(self.work, "files", f"unit{pos}-channel{c}.vrc")
-            reply = self.automation(f"save-channel {pos - 1} {c} {cpath}")
+            reply = self.automation(f"save-channel {self.place[pos]} {c} {cpath}")
             if reply.startswith("ok") and os.path.exists(cpath):
                 w = self.file_words(cpath)
                 source = (w[0] >> 16) & 0xFF
@@ -389,7 +397,7 @@ class Lane:
         if self.channel_files.get(pos) and self.rng.random() < 0.4:
             path, source, word = self.rng.choice(self.channel_files[pos])
             target = self.rng.randrange(4)
-            reply = self.automation(f"load-channel {pos - 1} {target} {path}")
+            reply = self.automation(f"load-channel {self.place[pos]} {target} {path}")
             if not reply.startswith("ok"):
                 self.problem("settings file", f"load-channel: {reply}")
                 return
@@ -398,7 +406,7 @@ class Lane:
             self.expect_settled(pos, "channel file load")
             return
         path, words = self.rng.choice(self.saved_files[pos])
-        reply = self.automation(f"load-unit {pos - 1} {path}")
+        reply = self.automation(f"load-unit {self.place[pos]} {path}")
         if not reply.startswith("ok"):
             self.problem("settings file", f"load-unit: {reply}")
             return
@@ -407,12 +415,30 @@ class Lane:
         self.count("unit file loaded", 4)
         self.expect_settled(pos, "unit file load")
 
-    def project(self):
-        """Save or load the project: every unit of the application at once."""
+    def exclusive_enter(self, holding):
+        """Waits until no other unit is in an episode and keeps new ones out
+        (a project load or save, a reconnect that searches the network and
+        reconnects every unit). `holding`: the caller is in an episode."""
         with self.project_lock:
+            if holding:
+                self.busy_units -= 1
+                self.project_lock.notify_all()
+            while self.project_waiting:
+                self.project_lock.wait(0.5)
             self.project_waiting = True
             while self.busy_units > 0:
                 self.project_lock.wait(0.5)
+
+    def exclusive_exit(self, holding):
+        with self.project_lock:
+            self.project_waiting = False
+            if holding:
+                self.busy_units += 1
+            self.project_lock.notify_all()
+
+    def project(self):
+        """Save or load the project: every unit of the application at once."""
+        self.exclusive_enter(False)
         try:
             if self.project_files and self.rng.random() < 0.6:
                 path, records = self.rng.choice(self.project_files)
@@ -420,11 +446,12 @@ class Lane:
                 if not reply.startswith("ok"):
                     self.problem("settings file", f"load-all: {reply}")
                     return
-                for pos, words in records.items():
+                for pos in range(1, self.app_units + 1):
+                    words = records[self.place[pos]]
                     for c in range(4):
                         self.ledger[(pos, c)] = words[5 + c]
                 self.count("project loaded", 4 * self.app_units)
-                for pos in records:
+                for pos in range(1, self.app_units + 1):
                     self.expect_settled(pos, "project load")
             else:
                 path = os.path.join(self.work, "files", f"project-{self.rng.randrange(3)}.vrp")
@@ -432,48 +459,66 @@ class Lane:
                 if not reply.startswith("ok") or not os.path.exists(path):
                     self.problem("settings file", f"save-all: {reply}")
                     return
-                records = {pos: self.file_words(path, pos - 1) for pos in range(1, self.app_units + 1)}
-                for pos, words in records.items():
+                # Records in the row's order; a project loads by place, so
+                # the records are kept by place.
+                records = {place: self.file_words(path, place) for place in range(self.app_units)}
+                for pos in range(1, self.app_units + 1):
+                    words = records[self.place[pos]]
                     if any(words[5 + c] != self.ledger[(pos, c)] for c in range(4)):
-                        self.problem("settings file", f"project record of unit {pos} does not hold what it holds")
+                        self.problem("settings file", f"project record {self.place[pos]} (unit {pos}) holds "
+                                     + " ".join(f"{words[5 + c]:#x}" for c in range(4)) + ", the unit "
+                                     + " ".join(f"{self.ledger[(pos, c)]:#x}" for c in range(4)))
                 self.project_files = [p for p in self.project_files if p[0] != path] + [(path, records)]
                 self.count("project saved", 0)
         finally:
-            with self.project_lock:
-                self.project_waiting = False
-                self.project_lock.notify_all()
+            self.exclusive_exit(False)
 
     # ---- unit episodes: mute, reserve, rename ----
 
-    def wait_status(self, index, wanted, timeout):
+    def wait_status(self, pos, wanted, timeout):
         deadline = now() + timeout
         while now() < deadline:
-            st = self.status.get(index)
+            st = self.status.get(pos)
             if st and st[0] in wanted:
                 return st
             time.sleep(0.05)
         return None
 
-    def reconnect(self, index, timeout=40):
-        deadline = now() + timeout
-        while now() < deadline:
-            reply = self.automation(f"reconnect {index}")
-            if not reply.startswith("ok"):
-                self.problem("recovery", f"reconnect {index}: {reply}")
-            if self.wait_status(index, (AVAILABLE,), 5):
-                return True
-        return False
+    def reconnect(self, pos, timeout=60):
+        """The reconnect click, answered Try Again, or Continue (the network
+        is searched, every unit reconnected and this one put at the end of
+        the row: done while no other unit is in an episode)."""
+        how = self.rng.choice(["again", "search"])
+        self.count(f"reconnect ({how})", 0)
+        if how == "search":
+            self.exclusive_enter(True)
+        try:
+            deadline = now() + timeout
+            while now() < deadline:
+                reply = self.automation(f"reconnect {self.place[pos]} {how}")
+                if not reply.startswith("ok"):
+                    self.problem("recovery", f"reconnect {pos}: {reply}")
+                if self.wait_status(pos, (AVAILABLE,), 5):
+                    # The row as it is now.
+                    self.app_status()
+                    return True
+            return False
+        finally:
+            if how == "search":
+                self.exclusive_exit(True)
 
     def episode_mute(self, pos):
-        index = pos - 1
         self.expect_settled(pos, "before mute")
-        st = self.status[index]
-        start = now()
         self.fault_kind[pos] = "mute"
+        self.sim(f"fault {pos} clear")
+        time.sleep(0.3)
+        st = self.status[pos]
+        start = now()
         with self.lock:
             self.muted_since[pos] = (start, st[2])
         self.sim(f"fault {pos} mute on")
-        declared = self.wait_status(index, (NOT_RESPONDING,), 90)
+        # A failed poll waits up to the link's longest time-out (4 s).
+        declared = self.wait_status(pos, (NOT_RESPONDING,), 120)
         figures = {"unit": pos, "declared": declared is not None}
         if declared:
             figures["seconds"] = now() - start
@@ -484,7 +529,7 @@ class Lane:
             self.muted_since.pop(pos, None)
         self.fault_kind[pos] = "none"
         back = now()
-        figures["back"] = self.reconnect(index)
+        figures["back"] = self.reconnect(pos)
         figures["back seconds"] = now() - back
         with self.lock:
             self.mute_checks.append(figures)
@@ -492,19 +537,18 @@ class Lane:
         self.expect_settled(pos, "after mute")
 
     def episode_reserve(self, pos):
-        index = pos - 1
         self.expect_settled(pos, "before reserve")
         self.fault_kind[pos] = "reserve"
         with self.lock:
             self.muted_since[pos] = (now(), None)  # not answering Orvalink either
         self.sim(f"reserve {pos}")
-        declared = self.wait_status(index, (RESERVED,), 60)
+        declared = self.wait_status(pos, (RESERVED,), 60)
         time.sleep(self.rng.uniform(1, 4))
         self.sim(f"release {pos}")
         with self.lock:
             self.muted_since.pop(pos, None)
         self.fault_kind[pos] = "none"
-        back = self.reconnect(index)
+        back = self.reconnect(pos)
         with self.lock:
             self.reserve_checks.append({"unit": pos, "declared": declared is not None, "back": back})
         self.count("reserve", 0)
@@ -585,10 +629,8 @@ class Lane:
                 self.problem("driver", str(e))
                 time.sleep(1)
                 continue
-            t = now()
-            for index, (status, polls, failed) in enumerate(st or []):
-                pos = index + 1
-                before = self.status.get(index)
+            for pos, (status, polls, failed) in (st or {}).items():
+                before = self.status.get(pos)
                 if before:
                     kind = self.fault_kind.get(pos, "none")
                     with self.lock:
@@ -602,7 +644,7 @@ class Lane:
                                 self.false_declarations += 1
                             self.problem("not responding", f"unit {pos} declared not responding while answering "
                                          f"(faults: {self.fault_kind.get(pos)})")
-                self.status[index] = (status, polls, failed)
+                self.status[pos] = (status, polls, failed)
             time.sleep(0.1)
 
     # ---- the run ----
