@@ -122,12 +122,17 @@ class Lane:
         self.busy_units = 0
         self.stop = threading.Event()
         self.procs = []
+        self.t0 = now()
+        self.journal = open(os.path.join(self.work, "journal.log"), "w", buffering=1)
         self.ledger = {}           # (position, channel) -> the channel word last written
         self.episodes = {}         # road -> count
         self.edits = 0
         self.problems = []         # (check, text)
         self.crashes = []
         self.fault_kind = {}       # position -> current fault kind (or mute/reserve)
+        # Held while a unit's faults are changed, and through a mute or a
+        # reservation (the fault switcher leaves such a unit alone).
+        self.fault_locks = {pos: threading.Lock() for pos in range(1, args.units + 1)}
         self.poll_tally = {k: [0, 0] for k in FAULT_KINDS + ["mute", "reserve"]}
         self.last_counts = {}
         self.status = {}           # position -> (status, polls, failed) last seen
@@ -237,6 +242,10 @@ class Lane:
         reply = self.automation("status")
         if not reply.startswith("ok"):
             return None
+        row = " ".join(p.split("=")[0] for p in reply.split()[1:])
+        if row != getattr(self, "last_row", None):
+            self.last_row = row
+            self.note(0, f"Orvalink's row: {row}")
         out = {}
         for place, part in enumerate(reply.split()[1:]):
             address, figures = part.split("=")
@@ -257,10 +266,16 @@ class Lane:
 
     # ---- the ledger ----
 
+    def note(self, pos, text):
+        """The journal: what every road and episode did, for reading a failure."""
+        with self.lock:
+            self.journal.write(f"{now() - self.t0:9.3f} unit {pos}: {text}\n")
+
     def problem(self, check, text):
         with self.lock:
             self.problems.append((check, text))
         print(f"[{self.name}] {check}: {text}", flush=True)
+        self.note(0, f"PROBLEM {check}: {text}")
 
     def count(self, road, edits=1):
         with self.lock:
@@ -311,6 +326,7 @@ class Lane:
                 self.problem("pipe", f"send to unit {index} channel {c} failed: {err.strip()}")
                 continue
             self.ledger[(pos, c)] = self.with_gain(self.ledger[(pos, c)], code)
+            self.note(pos, f"pipe send place {index} channel {c} -> {self.ledger[(pos, c)]:#x}")
         self.count("pipe send", len(channels))
         self.expect_settled(pos, "pipe send")
         # What comes back over the pipe: the channel as Orvalink has it.
@@ -336,6 +352,7 @@ class Lane:
         if not reply.startswith("ok"):
             raise Failure(f"sim set: {reply}")
         self.ledger[(pos, c)] = word
+        self.note(pos, f"front panel channel {c} -> {word:#x} (faults {self.fault_kind.get(pos)})")
         self.count("front panel")
         self.expect_settled(pos, "front panel")
 
@@ -356,9 +373,12 @@ class Lane:
             if held not in (old, new):
                 self.problem("quadrelctl edit", f"unit {pos} channel {c}: holds {held:#x} after a failed edit")
             self.ledger[(pos, c)] = held
+            self.note(pos, f"quadrelctl edit channel {c} -> {new:#x} refused: {err.strip()}; holds {held:#x}")
             self.count("quadrelctl edit (refused)", 0)
             return
         self.ledger[(pos, c)] = new
+        self.note(pos, f"quadrelctl edit channel {c} -> {new:#x} after {attempt + 1} tries "
+                  f"(faults {self.fault_kind.get(pos)})")
         self.count("quadrelctl edit")
         self.expect_settled(pos, "quadrelctl edit")
 
@@ -402,6 +422,7 @@ class Lane:
                 self.problem("settings file", f"load-channel: {reply}")
                 return
             self.ledger[(pos, target)] = word
+            self.note(pos, f"load-channel {path} into {target} -> {word:#x}")
             self.count("channel file loaded")
             self.expect_settled(pos, "channel file load")
             return
@@ -412,6 +433,7 @@ class Lane:
             return
         for c in range(4):
             self.ledger[(pos, c)] = words[5 + c]
+        self.note(pos, f"load-unit {path}")
         self.count("unit file loaded", 4)
         self.expect_settled(pos, "unit file load")
 
@@ -489,6 +511,7 @@ class Lane:
         is searched, every unit reconnected and this one put at the end of
         the row: done while no other unit is in an episode)."""
         how = self.rng.choice(["again", "search"])
+        self.note(pos, f"reconnect ({how})")
         self.count(f"reconnect ({how})", 0)
         if how == "search":
             self.exclusive_enter(True)
@@ -508,6 +531,10 @@ class Lane:
                 self.exclusive_exit(True)
 
     def episode_mute(self, pos):
+        with self.fault_locks[pos]:
+            self.mute(pos)
+
+    def mute(self, pos):
         self.expect_settled(pos, "before mute")
         self.fault_kind[pos] = "mute"
         self.sim(f"fault {pos} clear")
@@ -517,6 +544,7 @@ class Lane:
         with self.lock:
             self.muted_since[pos] = (start, st[2])
         self.sim(f"fault {pos} mute on")
+        self.note(pos, "muted")
         # A failed poll waits up to the link's longest time-out (4 s).
         declared = self.wait_status(pos, (NOT_RESPONDING,), 120)
         figures = {"unit": pos, "declared": declared is not None}
@@ -525,6 +553,7 @@ class Lane:
             figures["failed polls"] = declared[2] - st[2]
         time.sleep(self.rng.uniform(2, 8))
         self.sim(f"fault {pos} mute off")
+        self.note(pos, f"mute off (declared: {declared})")
         with self.lock:
             self.muted_since.pop(pos, None)
         self.fault_kind[pos] = "none"
@@ -537,11 +566,16 @@ class Lane:
         self.expect_settled(pos, "after mute")
 
     def episode_reserve(self, pos):
+        with self.fault_locks[pos]:
+            self.reserve(pos)
+
+    def reserve(self, pos):
         self.expect_settled(pos, "before reserve")
         self.fault_kind[pos] = "reserve"
         with self.lock:
             self.muted_since[pos] = (now(), None)  # not answering Orvalink either
         self.sim(f"reserve {pos}")
+        self.note(pos, "reserved by another computer")
         declared = self.wait_status(pos, (RESERVED,), 60)
         time.sleep(self.rng.uniform(1, 4))
         self.sim(f"release {pos}")
@@ -557,6 +591,7 @@ class Lane:
     def episode_rename(self, pos):
         name = f"SOAK {self.rng.randrange(1000):03d}"
         self.sim(f"name {pos} {name}")
+        self.note(pos, f"renamed {name}")
         self.count("rename", 0)
         # Orvalink reads the new name, reconnects after its wait; the unit
         # answers all the time.
@@ -602,17 +637,24 @@ class Lane:
     def fault_worker(self):
         while not self.stop.wait(self.rng.uniform(5, 15)):
             pos = self.rng.randint(1, self.args.units)
-            if self.fault_kind.get(pos) in ("mute", "reserve"):
-                continue
-            kind = self.rng.choice(FAULT_KINDS)
-            self.sim(f"fault {pos} clear")
-            if kind in ("drop-requests", "drop-replies"):
-                self.sim(f"fault {pos} {kind} {self.rng.uniform(0.05, 0.30):.2f}")
-            elif kind in ("corrupt", "complement"):
-                self.sim(f"fault {pos} {kind} {self.rng.uniform(0.02, 0.10):.2f}")
-            elif kind == "delay":
-                self.sim(f"fault {pos} delay {self.rng.randint(5, 60)}")
-            self.fault_kind[pos] = kind
+            if not self.fault_locks[pos].acquire(blocking=False):
+                continue  # muted or reserved just now
+            try:
+                self.switch_faults(pos)
+            finally:
+                self.fault_locks[pos].release()
+
+    def switch_faults(self, pos):
+        kind = self.rng.choice(FAULT_KINDS)
+        self.note(pos, f"faults: {kind}")
+        self.sim(f"fault {pos} clear")
+        if kind in ("drop-requests", "drop-replies"):
+            self.sim(f"fault {pos} {kind} {self.rng.uniform(0.05, 0.30):.2f}")
+        elif kind in ("corrupt", "complement"):
+            self.sim(f"fault {pos} {kind} {self.rng.uniform(0.02, 0.10):.2f}")
+        elif kind == "delay":
+            self.sim(f"fault {pos} delay {self.rng.randint(5, 60)}")
+        self.fault_kind[pos] = kind
 
     def project_worker(self):
         while not self.stop.wait(self.rng.uniform(20, 45)):
