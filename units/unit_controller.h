@@ -49,6 +49,8 @@ namespace quadrel::units {
 // Application codes of the full read, beyond the link's own statuses.
 inline constexpr link::Status kFullReadShort = static_cast<link::Status>(1'000'010);   // < 64 words
 inline constexpr link::Status kFullReadNoLink = static_cast<link::Status>(1'000'011);  // no link
+// A push held back: the unit's words were never read since it was set up.
+inline constexpr link::Status kImageNotRead = static_cast<link::Status>(1'000'012);
 
 inline constexpr std::size_t kMaxCatalogueEntries = 191;
 inline constexpr std::uint32_t kUnitLinkTimeout = 1'000'000;   // µs, at connection
@@ -279,6 +281,11 @@ private:
     ParameterImage stripShown_;
     std::uint32_t changeMask_ = 0;
     bool unitChanged_ = false;
+    // The current image holds what the unit holds (a full read succeeded
+    // since set-up). Until then it is the default image, and pushing it
+    // would write the defaults over the unit's settings: pushes wait, and
+    // each good poll tries the read again.
+    std::atomic<bool> imageRead_{false};
     bool clockLit_ = false;
     bool pollSkipped_ = false;
     std::array<ChannelIndicators, kChannels> indicators_{};

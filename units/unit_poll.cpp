@@ -46,6 +46,13 @@ link::Status UnitController::pollUnit() {
         if (!link_) return link::Status::ChannelNoResources;
     }
 
+    // A unit whose words could not be read at set-up is read now; edits
+    // made meanwhile were made to the default image and give way.
+    if (!imageRead_.load()) {
+        if (link::Status s = fullReadLocked(); !link::ok(s)) return s;
+        unitChanged_ = true;
+    }
+
     if (poll.parametersChanged) {
         ParameterImage words = sent();
         std::size_t count = 0;

@@ -84,6 +84,8 @@ link::Status UnitController::pushChanges() {
     }
     if (!connected) return link::Status::Ok;
     if (!link_) return link::Status::Ok;
+    // Never the default image over the unit's settings: the poll reads them first.
+    if (!imageRead_.load()) return kImageNotRead;
 
     // At most once a second, learn what the unit really holds.
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());
