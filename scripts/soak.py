@@ -157,6 +157,8 @@ class Lane:
         san = os.path.join(self.work, "sanitizer")
         e["ASAN_OPTIONS"] = f"log_path={san}/asan-{tool}:detect_leaks=1:abort_on_error=0"
         e["UBSAN_OPTIONS"] = f"log_path={san}/ubsan-{tool}:print_stacktrace=1:halt_on_error=0"
+        e["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                           "lsan-suppressions.txt")
         return e
 
     def binary(self, rel):
@@ -262,7 +264,14 @@ class Lane:
         return 0
 
     def threads(self):
-        return len(os.listdir(f"/proc/{self.app.pid}/task"))
+        """The process's threads at rest: the fewest over two seconds (a
+        search of the network runs beside the UI thread while it lasts)."""
+        fewest = None
+        for _ in range(10):
+            n = len(os.listdir(f"/proc/{self.app.pid}/task"))
+            fewest = n if fewest is None else min(fewest, n)
+            time.sleep(0.2)
+        return fewest
 
     # ---- the ledger ----
 
@@ -709,8 +718,9 @@ class Lane:
         self.stop.wait(max(0.0, seconds - first))
         self.ended = now()
         self.stop.set()
+        # Episodes under way finish (a mute may need a few minutes).
         for w in workers:
-            w.join(timeout=120)
+            w.join()
         self.finish(seconds)
 
     def finish(self, seconds):
@@ -797,14 +807,20 @@ class Lane:
             f"{len(self.reserve_checks)} reservations, {len(rback)} shown and back",
             len(rback) == len(self.reserve_checks))
         growth = 100.0 * (self.rss_end - self.rss_first) / max(1, self.rss_first)
-        row(f"memory: resident size at the end within 10 % of the size after {min(60, seconds // 2)} s",
-            f"{self.rss_first / 1024:.1f} MB -> {self.rss_end / 1024:.1f} MB ({growth:+.1f} %)", abs(growth) <= 10)
+        if self.asan:
+            # ASan keeps freed memory in quarantine and adds shadow memory:
+            # the figure is shown, the plain build's is the check.
+            rows.append((f"memory after {min(60, seconds // 2):.0f} s -> at the end (ASan: quarantine, not checked)",
+                         f"{self.rss_first / 1024:.1f} MB -> {self.rss_end / 1024:.1f} MB ({growth:+.1f} %)", "-"))
+        else:
+            row(f"memory: resident size at the end within 10 % of the size after {min(60, seconds // 2):.0f} s",
+                f"{self.rss_first / 1024:.1f} MB -> {self.rss_end / 1024:.1f} MB ({growth:+.1f} %)", abs(growth) <= 10)
         row("pipe read-back equals what was written",
             f"{self.pipe_readbacks[0]} read, {self.pipe_readbacks[1]} differ", self.pipe_readbacks[1] == 0)
         others = [p for p in self.problems if p[0] not in ("edit not taken", "not responding", "pipe read-back")]
         row("driver and roads without errors", f"{len(others)}" + (": " + "; ".join(p[1] for p in others[:3]) if others else ""),
             not others)
-        ok = all(r[2] == "pass" for r in rows)
+        ok = all(r[2] != "FAIL" for r in rows)
         duration = self.ended - self.started
         lines = [f"### {self.name}: {self.args.units} units ({self.app_units} in Orvalink), "
                  f"{duration / 60:.1f} min, build {self.build}", "",
