@@ -628,12 +628,8 @@ class Lane:
                     self.road_save_unit(pos)
                 elif r < 0.90:
                     self.road_load_unit(pos)
-                elif r < 0.94:
-                    self.episode_mute(pos)
-                elif r < 0.97:
-                    self.episode_reserve(pos)
                 else:
-                    self.episode_rename(pos)
+                    self.special(pos)
             except Failure as e:
                 self.problem("driver", str(e))
                 time.sleep(1)
@@ -642,6 +638,23 @@ class Lane:
                     self.busy_units -= 1
                     self.project_lock.notify_all()
             time.sleep(self.rng.uniform(0.05, 0.4))
+
+    def special(self, pos):
+        """A mute, a reservation or a rename, in turn, one at a time and at
+        most every `special_every` seconds (a muted unit holds Orvalink's UI
+        thread in its time-outs for most of a minute)."""
+        with self.lock:
+            if now() < self.special_due or self.special_busy:
+                return self.road_panel(pos)
+            self.special_busy = True
+            kind = self.specials[self.special_count % len(self.specials)]
+            self.special_count += 1
+        try:
+            {"mute": self.episode_mute, "reserve": self.episode_reserve, "rename": self.episode_rename}[kind](pos)
+        finally:
+            with self.lock:
+                self.special_busy = False
+                self.special_due = now() + self.special_every
 
     def fault_worker(self):
         while not self.stop.wait(self.rng.uniform(5, 15)):
@@ -702,6 +715,11 @@ class Lane:
 
     def run(self, seconds):
         self.start()
+        self.specials = ["mute", "reserve", "rename"]
+        self.special_every = 20 if seconds <= 120 else 90
+        self.special_due = now() + min(10, seconds / 6)
+        self.special_busy = False
+        self.special_count = 0
         workers = [threading.Thread(target=self.status_worker, daemon=True)]
         workers[0].start()
         time.sleep(0.5)
