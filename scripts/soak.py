@@ -121,6 +121,7 @@ class Lane:
         self.project_waiting = False
         self.busy_units = 0
         self.stop = threading.Event()
+        self.status_stop = threading.Event()
         self.procs = []
         self.t0 = now()
         self.journal = open(os.path.join(self.work, "journal.log"), "w", buffering=1)
@@ -178,12 +179,16 @@ class Lane:
     def start(self):
         log = open(os.path.join(self.work, "xvfb.log"), "w")
         width = 396 * self.app_units + 40
-        self.xvfb = subprocess.Popen(["Xvfb", f":{self.display}", "-screen", "0", f"{max(width, 1024)}x1000x24",
-                                      "-nolisten", "tcp"], stdout=log, stderr=log)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{self.display}"):
-                break
-            time.sleep(0.1)
+        # A free display number, chosen by Xvfb (other programs may hold some).
+        rfd, wfd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{max(width, 1024)}x1000x24",
+                                      "-nolisten", "tcp"], stdout=log, stderr=log, pass_fds=(wfd,))
+        os.close(wfd)
+        with os.fdopen(rfd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start (see xvfb.log)")
+        self.display = int(number)
         sim_args = [self.binary("sim/quadrel-sim"), "--control", os.path.join(self.work, "sim.sock"),
                     "--state", os.path.join(self.work, "state"), "--seed", str(self.args.seed)]
         for a in self.addresses:
@@ -644,11 +649,13 @@ class Lane:
         most every `special_every` seconds (a muted unit holds Orvalink's UI
         thread in its time-outs for most of a minute)."""
         with self.lock:
-            if now() < self.special_due or self.special_busy:
-                return self.road_panel(pos)
-            self.special_busy = True
-            kind = self.specials[self.special_count % len(self.specials)]
-            self.special_count += 1
+            due = now() >= self.special_due and not self.special_busy
+            if due:
+                self.special_busy = True
+                kind = self.specials[self.special_count % len(self.specials)]
+                self.special_count += 1
+        if not due:
+            return self.road_panel(pos)
         try:
             {"mute": self.episode_mute, "reserve": self.episode_reserve, "rename": self.episode_rename}[kind](pos)
         finally:
@@ -686,7 +693,8 @@ class Lane:
                 self.problem("driver", str(e))
 
     def status_worker(self):
-        while not self.stop.is_set():
+        # Runs until the episodes under way have ended (they wait on it).
+        while not self.status_stop.is_set():
             try:
                 st = self.app_status()
             except Failure as e:
@@ -737,8 +745,10 @@ class Lane:
         self.ended = now()
         self.stop.set()
         # Episodes under way finish (a mute may need a few minutes).
-        for w in workers:
+        for w in workers[1:]:
             w.join()
+        self.status_stop.set()
+        workers[0].join()
         self.finish(seconds)
 
     def finish(self, seconds):
