@@ -808,8 +808,8 @@ class Lane:
             f"{4 * self.args.units} channels, {len(self.lost)} differ" + ("; " + "; ".join(self.lost[:4]) if self.lost else ""),
             not self.lost)
         edits_taken = [p for p in self.problems if p[0] == "edit not taken"]
-        row("every edit seen on the unit before the next road wrote it (45 s)",
-            f"{len(edits_taken)} late or lost", not edits_taken)
+        row("every edit reached the unit and stayed there (seen within 45 s, before the next road wrote it)",
+            f"{len(edits_taken)} late or lost (journal.log: PROBLEM)", not edits_taken)
         row("no crash (Orvalink, simulator, quadrelctl)",
             f"Orvalink exit {self.exit_code}, simulator exit {self.sim_exit}, {len(self.crashes)} quadrelctl crashes",
             self.exit_code == 0 and self.sim_exit == 0 and not self.crashes)
