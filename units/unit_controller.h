@@ -286,6 +286,10 @@ private:
     // would write the defaults over the unit's settings: pushes wait, and
     // each good poll tries the read again.
     std::atomic<bool> imageRead_{false};
+    // The push's full read found words the unit changed without reporting
+    // them (a front-panel change whose changed-words read was lost) and took
+    // them into the current image; the next poll redraws (UI thread).
+    std::atomic<bool> adoptedFromUnit_{false};
     bool clockLit_ = false;
     bool pollSkipped_ = false;
     std::array<ChannelIndicators, kChannels> indicators_{};

@@ -46,6 +46,9 @@ link::Status UnitController::pollUnit() {
         if (!link_) return link::Status::ChannelNoResources;
     }
 
+    // Words the push took from the unit are shown like reported changes.
+    if (adoptedFromUnit_.exchange(false)) unitChanged_ = true;
+
     // A unit whose words could not be read at set-up is read now; edits
     // made meanwhile were made to the default image and give way.
     if (!imageRead_.load()) {

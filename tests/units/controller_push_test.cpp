@@ -162,8 +162,9 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     c->syncRound();
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 0);
 
-    // A change on the unit that it did not report: the full read learns of
-    // it, and the application's image overwrites it.
+    // A change on the unit that it did not report (its changed-words read
+    // lost, say): the full read learns of it and the application takes it;
+    // it used to write its own old image over it.
     unit.params[40] = 0x4040;
     clock.set(start + 1'100'000);
     (void)c->edit(setWord(8, 2));
@@ -171,13 +172,27 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
     ASSERT_EQ(unit.writes.size(), 2u);
     EXPECT_EQ(unit.writes[1].start, 8u);
-    EXPECT_EQ(unit.writes[1].words.size(), 33u);
-    EXPECT_EQ(unit.params[40], c->current()[40]);
+    EXPECT_EQ(unit.writes[1].words.size(), 1u);
+    EXPECT_EQ(unit.params[40], 0x4040u);
+    EXPECT_EQ(c->current()[40], 0x4040u);
+    // A word with an edit of ours waiting is ours to write.
+    unit.params[8] = 0x0808;
+    clock.set(start + 2'200'000);
+    (void)c->edit(setWord(8, 4));
+    c->syncRound();
+    EXPECT_EQ(unit.params[8], 4u);
+    // The poll shows what was taken (word 40 is in channel 3's name).
+    views.channelLabels.clear();
+    const int panelRedraws = views.panelRedraws;
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(views.panelRedraws, panelRedraws + 1);
+    ASSERT_EQ(views.channelLabels.size(), 1u);
+    EXPECT_EQ(views.channelLabels[0].first, 3);
 
-    clock.set(start + 1'600'000);
+    clock.set(start + 2'600'000);
     (void)c->edit(setWord(8, 3));
     c->syncRound();
-    EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 2);
 }
 
 TEST_F(ControllerTest, EditedIndicatorFollowsWordsOneToFortyOneAgainstTheSavedImage) {
