@@ -794,7 +794,14 @@ class Lane:
             self.simproc.kill()
         self.xvfb.terminate()
         self.xvfb.wait()
-        self.sanitizer_logs = sorted(os.listdir(os.path.join(self.work, "sanitizer")))
+        # A log that only lists the suppressions used is no report.
+        folder = os.path.join(self.work, "sanitizer")
+        self.sanitizer_logs = []
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), errors="replace") as f:
+                text = f.read()
+            if "ERROR:" in text or "runtime error" in text or "WARNING:" in text:
+                self.sanitizer_logs.append(name)
 
     # ---- the table ----
 
