@@ -25,6 +25,9 @@ struct ActiveEntry {
     std::unique_ptr<UnitController> controller;  // destroyed before the record
     int failures = 0;                 // consecutive poll failures with lastFailure
     std::uint32_t lastFailure = 0;    // the code of the last failed poll, 0 none
+    // Run totals, for tools that report how the polls went (scripts/soak.sh).
+    std::uint64_t polls = 0;
+    std::uint64_t failedPolls = 0;
 
     ActiveEntry() = default;
     ActiveEntry(const ActiveEntry&) = delete;
@@ -45,6 +48,7 @@ struct ActiveEntry {
         controller.reset();
         record = UnitRecord{};
         clearFailures();
+        polls = failedPolls = 0;
     }
 };
 

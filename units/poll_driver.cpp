@@ -28,6 +28,12 @@ void PollDriver::pollEntry(ActiveEntry& entry) {
         return;
     }
     const link::Status s = c.pollUnit();
+    // A turn skipped for a busy unit lock tells nothing about the unit: it
+    // neither clears a run of failures nor adds to it. (Counted as good, a
+    // unit that stopped answering would never be marked not responding
+    // while other units keep pushing edits.)
+    if (c.pollSkipped()) return;
+    ++entry.polls;
     if (link::ok(s)) {
         c.setError(false);
         entry.clearFailures();
@@ -35,6 +41,7 @@ void PollDriver::pollEntry(ActiveEntry& entry) {
         return;
     }
     // The failure's text is not shown: polls fail silently and are counted.
+    ++entry.failedPolls;
     c.setError(true);
     const std::uint32_t e = link::code(s);
     if (s == link::Status::TargetReserved) {

@@ -31,6 +31,7 @@ std::unique_ptr<UnitController> UnitController::create(ControllerContext& contex
     {
         std::lock_guard g(c->imageMutex_);
         c->current_ = ParameterImage::defaultImage();
+        c->imageRead_.store(false);
     }
     c->catalogue_.clear();
     {
@@ -115,6 +116,7 @@ link::Status UnitController::fullReadLocked() {
         current_.words = words;
         sent_.words = words;
         ++generation_;
+        imageRead_.store(true);
     }
     lastFullRead_.store(platform::low32(context_.clock.nowMicros()));
     return link::Status::Ok;

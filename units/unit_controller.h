@@ -49,6 +49,8 @@ namespace quadrel::units {
 // Application codes of the full read, beyond the link's own statuses.
 inline constexpr link::Status kFullReadShort = static_cast<link::Status>(1'000'010);   // < 64 words
 inline constexpr link::Status kFullReadNoLink = static_cast<link::Status>(1'000'011);  // no link
+// A push held back: the unit's words were never read since it was set up.
+inline constexpr link::Status kImageNotRead = static_cast<link::Status>(1'000'012);
 
 inline constexpr std::size_t kMaxCatalogueEntries = 191;
 inline constexpr std::uint32_t kUnitLinkTimeout = 1'000'000;   // µs, at connection
@@ -137,9 +139,11 @@ public:
     [[nodiscard]] link::Status readCatalogue();
 
     // ---- the worker ----
-    // UI thread, from the poll driver: one poll. A busy unit lock counts as a
-    // good poll (returns Ok).
+    // UI thread, from the poll driver: one poll. A busy unit lock skips the
+    // turn: it returns Ok and pollSkipped() says so.
     [[nodiscard]] link::Status pollUnit();
+    // UI thread: the last pollUnit() found the unit lock busy and polled nothing.
+    bool pollSkipped() const { return pollSkipped_; }
     // Sync thread (or a test in its place): one round; pushes when dirty and
     // not in error, if the unit lock is free.
     void syncRound();
@@ -277,7 +281,17 @@ private:
     ParameterImage stripShown_;
     std::uint32_t changeMask_ = 0;
     bool unitChanged_ = false;
+    // The current image holds what the unit holds (a full read succeeded
+    // since set-up). Until then it is the default image, and pushing it
+    // would write the defaults over the unit's settings: pushes wait, and
+    // each good poll tries the read again.
+    std::atomic<bool> imageRead_{false};
+    // The push's full read found words the unit changed without reporting
+    // them (a front-panel change whose changed-words read was lost) and took
+    // them into the current image; the next poll redraws (UI thread).
+    std::atomic<bool> adoptedFromUnit_{false};
     bool clockLit_ = false;
+    bool pollSkipped_ = false;
     std::array<ChannelIndicators, kChannels> indicators_{};
     KnobDrag knobDrag_;
     std::vector<link::ModelEntry> catalogue_;

@@ -18,7 +18,8 @@ constexpr std::size_t kUnitInfoNameLength = 15;
 
 link::Status UnitController::pollUnit() {
     UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
-    if (!lock.owns()) return link::Status::Ok;  // a push is under way: this turn counts as good
+    pollSkipped_ = !lock.owns();
+    if (pollSkipped_) return link::Status::Ok;  // a push is under way: this turn is skipped
     if (!link_) return link::Status::ChannelNoResources;
 
     link::PollResult poll;
@@ -43,6 +44,16 @@ link::Status UnitController::pollUnit() {
                 renameFromUnitLocked(name);
         }
         if (!link_) return link::Status::ChannelNoResources;
+    }
+
+    // Words the push took from the unit are shown like reported changes.
+    if (adoptedFromUnit_.exchange(false)) unitChanged_ = true;
+
+    // A unit whose words could not be read at set-up is read now; edits
+    // made meanwhile were made to the default image and give way.
+    if (!imageRead_.load()) {
+        if (link::Status s = fullReadLocked(); !link::ok(s)) return s;
+        unitChanged_ = true;
     }
 
     if (poll.parametersChanged) {

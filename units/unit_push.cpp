@@ -84,6 +84,8 @@ link::Status UnitController::pushChanges() {
     }
     if (!connected) return link::Status::Ok;
     if (!link_) return link::Status::Ok;
+    // Never the default image over the unit's settings: the poll reads them first.
+    if (!imageRead_.load()) return kImageNotRead;
 
     // At most once a second, learn what the unit really holds.
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());
@@ -93,6 +95,17 @@ link::Status UnitController::pushChanges() {
         std::size_t count = kImageWords;
         if (link::ok(link::readParameters(*link_, count, words)) && count == kImageWords) {
             std::lock_guard g(imageMutex_);
+            // A word the unit changed where no edit of ours waits is the
+            // unit's change: it is taken, not written over. (Only the words
+            // with an edit pending are the application's to write.)
+            bool adopted = false;
+            for (std::size_t w = 0; w < kImageWords; ++w) {
+                if (words[w] == sent_[w] || current_[w] != sent_[w] || snapshot[w] != sent_[w]) continue;
+                current_[w] = words[w];
+                snapshot[w] = words[w];
+                adopted = true;
+            }
+            if (adopted) adoptedFromUnit_.store(true);
             sent_.words = words;
         }
     }

@@ -47,8 +47,19 @@ void UnitSession::handleMessages() {
     while (auto m = messages_.take()) (void)handleLinkMessage(*m, linking_);
 }
 
+link::Status UnitSession::poll() {
+    UnitController& c = controller();
+    const link::Status s = c.pollUnit();
+    if (link::ok(s) && !c.pollSkipped() && c.status() == unit_status::kNoIdentify)
+        active_.entry(0).setStatus(unit_status::kAvailable);
+    return s;
+}
+
 bool UnitSession::pushPending(int timeoutMs) {
     handleMessages();
+    // A push to a unit that is not claimed sends nothing and forgets the
+    // edits; report them as not taken instead.
+    if (controller().status() != unit_status::kAvailable) return false;
     platform::Clock& clock = context_.clock;
     const std::uint64_t end = clock.nowMicros() + static_cast<std::uint64_t>(timeoutMs) * 1000u;
     while (controller().dirty() && clock.nowMicros() < end) {

@@ -67,14 +67,16 @@ public:
     // The first active unit's controller (a tool's session always has one).
     UnitController& controller() { return *active_.controller(0); }
     // One poll, as the poll timer makes it: whether the unit answers and is
-    // not reserved by another computer.
-    [[nodiscard]] link::Status poll() { return controller().pollUnit(); }
+    // not reserved by another computer. Like the poll timer's, a good poll
+    // of a unit whose Identify was lost at the start claims it (status 100).
+    [[nodiscard]] link::Status poll();
     // Link messages go to the linking logic, the rest are dropped (a tool has
     // no window or plug-ins for them).
     void handleMessages();
     // Hands queued link messages to the linking logic, then pushes until
     // nothing is left to send or `timeoutMs` passed; false when edits are
-    // still waiting.
+    // still waiting, and at once when the unit is not claimed (a push would
+    // drop the edits unsent).
     bool pushPending(int timeoutMs);
 
 private:

@@ -15,6 +15,9 @@ std::string orDefault(const std::string& given, const std::string& fallback) {
     return given.empty() ? fallback : given;
 }
 
+// How often a script's request is looked for.
+constexpr int kAutomationBeatMs = 50;
+
 std::string defaultLockPath(const platform::Environment& env) {
     const std::string folder = platform::runtimeFolder(env);
     return folder.empty() ? std::string() : folder + "/" + platform::kInstanceLockName;
@@ -29,22 +32,32 @@ Program::Program(ProgramOptions options)
       timers_(nullptr),
       pipe_(options.pipePath) {
     const platform::Environment env = platform::processEnvironment();
-    units::Shell& shell = options.shell ? *options.shell : qtShell_;
+    units::Shell* shell = options.shell ? options.shell : &qtShell_;
+    if (!options.automationFolder.empty()) {
+        answering_ = std::make_unique<app::AnsweringShell>(*shell);
+        shell = answering_.get();
+    }
     units::UnitFinder finder = units::networkFinder(transport_);
     // With real windows the search runs beside the UI thread, which keeps
     // the wait window and the dialogs painted meanwhile.
     if (!options.shell) finder = qtShell_.keepingWindowsPainted(std::move(finder));
     app_ = std::make_unique<app::Application>(app::AppEnvironment{
-        shell, timers_, window_, transport_, platform::MicroClock::process(), store_, std::move(finder),
+        *shell, timers_, window_, transport_, platform::MicroClock::process(), store_, std::move(finder),
         orDefault(options.fileFolder, platform::defaultFileFolder(env)),
         orDefault(options.lockPath, defaultLockPath(env)), surface::loadBitmap,
         surface::traceToStderr, nullptr, &pipe_, options.renameWait});
     timers_.setTick([this](int id) { app_->onTimer(id); });
     window_.attach(*app_);
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });
+    if (answering_) {
+        automation_ = std::make_unique<app::Automation>(options.automationFolder, *app_, *answering_);
+        automationBeat_.callOnTimeout([this] { automation_->poll(); });
+        automationBeat_.start(kAutomationBeatMs);
+    }
 }
 
 Program::~Program() {
+    automationBeat_.stop();
     pump_.reset();
     app_->shutDown();
 }

@@ -5,6 +5,7 @@
 // shell and folders of their own. UI thread only.
 #pragma once
 
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "persist/settings_store.h"
 #include "platform/posix_network.h"
 #include "surface/app/application.h"
+#include "surface/app/automation.h"
 #include "surface/app/plugin_pipe.h"
 #include "surface/qt/main_window.h"
 #include "surface/qt/qt_shell.h"
@@ -32,6 +34,9 @@ struct ProgramOptions {
     std::uint64_t renameWait = units::kRenameRestartWait;
     // The plug-in pipe's socket; empty: the user's default place.
     std::string pipePath;
+    // Non-empty: a script drives the program through requests in this
+    // folder (app::Automation; ORVALINK_AUTOMATION).
+    std::string automationFolder;
 };
 
 class Program {
@@ -60,7 +65,10 @@ private:
     MainWindow window_;
     QtTimers timers_;
     app::PluginPipe pipe_;  // outlives the application that uses it
+    std::unique_ptr<app::AnsweringShell> answering_;  // with automation only
     std::unique_ptr<app::Application> app_;
+    std::unique_ptr<app::Automation> automation_;
+    QTimer automationBeat_;
     std::unique_ptr<MessagePump> pump_;
 };
 

@@ -33,6 +33,40 @@ TEST_F(ControllerTest, PushSendsTheSpanFromTheLowestToTheHighestDifferingWord) {
     EXPECT_EQ(c->sent(), c->current());
 }
 
+// A unit whose words could not be read when it was set up holds the default
+// image. An edit to it used to be pushed with everything that differed from
+// the unit, writing the defaults over all its settings. Now the push waits,
+// the next good poll reads the unit, and only the edits made after that go out.
+TEST_F(ControllerTest, AnUnreadUnitIsNeverOverwrittenWithTheDefaultImage) {
+    for (std::size_t w = 5; w <= 8; ++w) unit.params[w] = 0x80520u + static_cast<std::uint32_t>(w);
+    const auto held = unit.params;
+    unit.fullReadWords = 10;  // every 64-word read comes back short
+    auto c = create();
+    EXPECT_EQ(c->current(), ParameterImage::defaultImage());
+    unit.forget();
+    (void)c->edit(setWord(6, 0x80533));
+    clock.advance(2'000'000);  // the push would read the unit first
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty());
+    EXPECT_TRUE(c->dirty());
+    EXPECT_EQ(unit.params, held);
+
+    // A poll that cannot read the unit's words fails; one that can takes them.
+    EXPECT_EQ(c->pollUnit(), units::kFullReadShort);
+    unit.fullReadWords = 64;
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(c->current().words, held);
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty());
+    EXPECT_FALSE(c->dirty());
+    (void)c->edit(setWord(6, 0x80533));
+    c->syncRound();
+    ASSERT_EQ(unit.writes.size(), 1u);
+    EXPECT_EQ(unit.writes[0].start, 6u);
+    EXPECT_EQ(unit.params[6], 0x80533u);
+    EXPECT_EQ(unit.params[5], held[5]);
+}
+
 TEST_F(ControllerTest, EditTheRulesRefuseLeavesTheUnitClean) {
     unit.params[6] |= 1u << 13;  // channel 1 on Line: no harmonics
     auto c = create();
@@ -128,8 +162,9 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     c->syncRound();
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 0);
 
-    // A change on the unit that it did not report: the full read learns of
-    // it, and the application's image overwrites it.
+    // A change on the unit that it did not report (its changed-words read
+    // lost, say): the full read learns of it and the application takes it;
+    // it used to write its own old image over it.
     unit.params[40] = 0x4040;
     clock.set(start + 1'100'000);
     (void)c->edit(setWord(8, 2));
@@ -137,13 +172,27 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
     ASSERT_EQ(unit.writes.size(), 2u);
     EXPECT_EQ(unit.writes[1].start, 8u);
-    EXPECT_EQ(unit.writes[1].words.size(), 33u);
-    EXPECT_EQ(unit.params[40], c->current()[40]);
+    EXPECT_EQ(unit.writes[1].words.size(), 1u);
+    EXPECT_EQ(unit.params[40], 0x4040u);
+    EXPECT_EQ(c->current()[40], 0x4040u);
+    // A word with an edit of ours waiting is ours to write.
+    unit.params[8] = 0x0808;
+    clock.set(start + 2'200'000);
+    (void)c->edit(setWord(8, 4));
+    c->syncRound();
+    EXPECT_EQ(unit.params[8], 4u);
+    // The poll shows what was taken (word 40 is in channel 3's name).
+    views.channelLabels.clear();
+    const int panelRedraws = views.panelRedraws;
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(views.panelRedraws, panelRedraws + 1);
+    ASSERT_EQ(views.channelLabels.size(), 1u);
+    EXPECT_EQ(views.channelLabels[0].first, 3);
 
-    clock.set(start + 1'600'000);
+    clock.set(start + 2'600'000);
     (void)c->edit(setWord(8, 3));
     c->syncRound();
-    EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 2);
 }
 
 TEST_F(ControllerTest, EditedIndicatorFollowsWordsOneToFortyOneAgainstTheSavedImage) {

@@ -50,6 +50,9 @@ TEST_F(PollDriverTest, UnitIsNotRespondingAtTheEleventhEqualFailure) {
     ticks(3);
     EXPECT_TRUE(unit.opcodes.empty());
     EXPECT_EQ(redraws, 14);
+    // The run totals count every poll made and every one that failed.
+    EXPECT_EQ(entry().polls, 11u);
+    EXPECT_EQ(entry().failedPolls, 11u);
 }
 
 TEST_F(PollDriverTest, At192KilohertzTheLimitIsFifteen) {
@@ -82,24 +85,53 @@ TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
 }
 
-TEST_F(PollDriverTest, GoodPollAndBusyLockBothClearTheCount) {
+TEST_F(PollDriverTest, AGoodPollClearsTheCountABusyLockLeavesIt) {
     addUnit();
     refusePolls(link::unit_status::kDspTimeout);
     ticks(9);
+    // Another unit's push holds the lock: the turn is skipped and tells
+    // nothing about this unit.
     {
         units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
-        driver.tick();
+        ticks(3);
     }
-    EXPECT_EQ(entry().failures, 0);
-    EXPECT_EQ(entry().lastFailure, 0u);
-    EXPECT_FALSE(controller().error());
-    ticks(10);
+    EXPECT_EQ(entry().failures, 9);
+    EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
+    EXPECT_TRUE(controller().error());
+    ticks(1);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    ticks(1);
+    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);  // the 11th failure
+
+    table.clear();
+    addUnit();
+    ticks(10);
     unit.refuse.clear();
     driver.tick();
     EXPECT_EQ(entry().failures, 0);
+    EXPECT_EQ(entry().lastFailure, 0u);
+    EXPECT_FALSE(controller().error());
+    refusePolls(link::unit_status::kDspTimeout);
     ticks(10);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    // Skipped turns are no polls.
+    EXPECT_EQ(entry().polls, 21u);
+    EXPECT_EQ(entry().failedPolls, 20u);
+}
+
+// A unit that stops answering while other units keep the lock busy now and
+// then is still marked at its 11th failure.
+TEST_F(PollDriverTest, AMutedUnitIsMarkedThoughOtherUnitsKeepTheLockBusy) {
+    addUnit();
+    unit.mute = true;
+    for (int i = 0; i < 10; ++i) {
+        driver.tick();
+        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
+        driver.tick();
+    }
+    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    driver.tick();
+    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
 }
 
 TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {

@@ -84,6 +84,28 @@ TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWh
     EXPECT_EQ(unit.params, c.current().words);
 }
 
+// An Identify lost at the start leaves the unit unclaimed (97). Its edits
+// used to be dropped unsent by the push while pushPending reported them
+// taken; now they wait, and the first good poll claims the unit as the poll
+// timer does.
+TEST_F(UnitSessionTest, AnEditToAnUnclaimedUnitIsNotReportedTakenAndGoesOutOnceClaimed) {
+    unit.refuse[link::byte(link::Opcode::Identify)] = link::unit_status::kDspTimeout;
+    units::UnitSession session(transport, record.address, shell);
+    units::UnitController& c = session.controller();
+    ASSERT_EQ(c.status(), units::unit_status::kNoIdentify);
+    (void)c.edit([](units::ParameterImage& image) {
+        return units::toggleSwitch(image, 2, units::Switch::Phantom);
+    });
+    EXPECT_FALSE(session.pushPending(100));
+    EXPECT_TRUE(c.dirty());
+
+    unit.refuse.clear();
+    ASSERT_EQ(session.poll(), link::Status::Ok);
+    EXPECT_EQ(c.status(), kAvailable);
+    EXPECT_TRUE(session.pushPending(1'000));
+    EXPECT_EQ(unit.params, c.current().words);
+}
+
 TEST_F(UnitSessionTest, AToolsSessionWithoutAnAddressShowsThePlaceholders) {
     units::UnitSession session(transport, std::nullopt, shell);
     ASSERT_EQ(session.active().count(), 3u);

@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
 #include "persist/store_values.h"
 #include "surface/app/app_texts.h"
+#include "surface/app/automation.h"
 #include "surface/app/main_menu.h"
 #include "surface/widgets/widget_math.h"
 #include "tests/support/fake_network.h"
@@ -43,7 +45,7 @@ class AppFixture : public ::testing::Test {
 protected:
     void make() {
         app = std::make_unique<app::Application>(app::AppEnvironment{
-            shell, timers, window, transport, clock, store,
+            shellInUse ? *shellInUse : static_cast<units::Shell&>(shell), timers, window, transport, clock, store,
             [this](std::vector<UnitRecord>& out) {
                 ++finds;
                 out = toFind;
@@ -85,6 +87,7 @@ protected:
     TempFolder folder;
     persist::SettingsStore store{folder.path() + "/config"};
     ScriptedShell shell;
+    units::Shell* shellInUse = nullptr;  // null: `shell`
     units::ManualTimers timers;
     FakeWindow window;
     FakeClock clock;
@@ -483,6 +486,104 @@ TEST_F(AppFixture, AUnitThatNeverAnswersIsShownDisconnectedAndCanBeRemoved) {
     units::Roster reread;
     EXPECT_TRUE(persist::readRoster(programStore(), reread));
     EXPECT_EQ(reread.persistent().active.count, 1u);
+}
+
+// ---- automation (scripts drive the program through its own roads) ----
+
+class AutomationFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        shellInUse = &answering;
+        storeRoster({found(0), found(1)});
+        start();
+        automation.emplace(folder.path(), *app, answering);
+        shell.shown.clear();
+    }
+    std::string file(const char* name) { return folder.path() + "/" + name; }
+
+    app::AnsweringShell answering{shell};
+    std::optional<app::Automation> automation;
+};
+
+TEST_F(AutomationFixture, RequestsTakeTheUsersRoadsWithTheDialogsAnswered) {
+    // Channel 2 of unit 1 gets +48 V and a gain; saved, then undone, then
+    // loaded back through the unit panel's road.
+    units::UnitController& unit = *app->activeUnits().controller(1);
+    (void)unit.edit([](units::ParameterImage& image) {
+        image.channelWord(2) = 0x80000000u | 0x80500u | 33u;
+        return true;
+    });
+    EXPECT_EQ(automation->perform("save-unit 1 " + file("one.vru")), "ok");
+    EXPECT_EQ(std::filesystem::file_size(file("one.vru")), 768u);
+    (void)unit.edit([](units::ParameterImage& image) {
+        image.channelWord(2) = 0x80500u;
+        return true;
+    });
+    EXPECT_EQ(automation->perform("load-unit 1 " + file("one.vru")), "ok; answered: Phantom Power");
+    EXPECT_EQ(unit.current().channelWord(2), 0x80000000u | 0x80500u | 33u);
+
+    EXPECT_EQ(automation->perform("save-channel 1 2 " + file("two.vrc")), "ok");
+    EXPECT_EQ(automation->perform("load-channel 0 3 " + file("two.vrc")), "ok; answered: Phantom Power");
+    EXPECT_EQ(app->activeUnits().controller(0)->current().channelWord(3), 0x80000000u | 0x80500u | 33u);
+
+    EXPECT_EQ(automation->perform("save-all " + file("all.vrp")), "ok");
+    EXPECT_EQ(std::filesystem::file_size(file("all.vrp")), 256u * 4);
+    EXPECT_EQ(automation->perform("load-all " + file("all.vrp")), "ok; answered: Phantom Power Phantom Power");
+
+    // Nothing reached the person at the screen, and no dialog is left armed:
+    // the program's own questions go to them again.
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_TRUE(shell.fileDialogs.empty());
+    app->command(app::command::kSaveAll);
+    EXPECT_EQ(shell.fileDialogs.size(), 1u);
+}
+
+TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
+    // Neither unit answered when claimed.
+    EXPECT_EQ(automation->perform("status"), "ok 10.77.0.11=97/0/0 10.77.0.12=97/0/0");
+    struct Case {
+        const char* request;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"", "error: empty request"},
+                          Case{"load-unit 2 x.vru", "error: no unit 2"},
+                          Case{"save-channel 0 4 x.vrc", "error: no channel 0 4"},
+                          Case{"reconnect -1", "error: no unit -1"},
+                          Case{"reconnect 0 later", "error: reconnect later: again or search"},
+                          Case{"status now", "error: unknown request: status now"},
+                          Case{"fly", "error: unknown request: fly"}})
+        EXPECT_EQ(automation->perform(c.request), c.reply) << c.request;
+    // Reconnecting: Try Again keeps the unit's place; Continue searches the
+    // network and the unit found goes to the end of the row.
+    toFind = {found(0), found(1)};
+    EXPECT_EQ(automation->perform("reconnect 0"), "ok; answered: Unit Disconnected");
+    EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    EXPECT_EQ(automation->perform("reconnect 0 search"),
+              "ok; answered: Unit Disconnected Unit Found at same address");
+    EXPECT_EQ(automation->perform("status"), "ok 10.77.0.12=97/0/0 10.77.0.11=97/0/0");
+    // A load whose file is missing fails quietly, as it does for a user.
+    EXPECT_EQ(automation->perform("load-unit 0 " + file("missing.vru")), "ok");
+
+    // Close: the save question is answered No, and the window asked to close.
+    made[0]->edited = true;
+    EXPECT_EQ(automation->perform("close"), "ok");
+    EXPECT_EQ(window.closeRequests, 1);
+    EXPECT_TRUE(app->closeRequested());
+    EXPECT_TRUE(shell.shown.empty());
+}
+
+TEST_F(AutomationFixture, ARequestFileIsTakenAndAnsweredInTheReplyFile) {
+    automation->poll();  // nothing waiting: nothing written
+    EXPECT_FALSE(std::filesystem::exists(file("reply")));
+    {
+        std::ofstream(file("request")) << "status\n";
+    }
+    automation->poll();
+    EXPECT_FALSE(std::filesystem::exists(file("request")));
+    std::ifstream reply(file("reply"));
+    std::string line;
+    std::getline(reply, line);
+    EXPECT_EQ(line, "ok 10.77.0.11=97/0/0 10.77.0.12=97/0/0");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ protected:
     void launch() {
         program = std::make_unique<qt::Program>(qt::ProgramOptions{
             &shell, config(), folder.path() + "/orvalink.lock", folder.path(), 50'000,
-            folder.path() + "/Orvalink"});
+            folder.path() + "/Orvalink", {}});
         ASSERT_TRUE(program->startUp());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }

@@ -1,0 +1,169 @@
+#include "surface/app/automation.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <utility>
+
+#include "platform/durable_file.h"
+#include "platform/number_text.h"
+#include "surface/app/application.h"
+#include "surface/app/main_menu.h"
+
+namespace quadrel::app {
+
+// ---- AnsweringShell ----
+
+void AnsweringShell::arm(std::string path, units::Answer threeWay) {
+    armed_ = true;
+    path_ = std::move(path);
+    threeWay_ = threeWay;
+    answered_.clear();
+}
+
+void AnsweringShell::disarm() {
+    armed_ = false;
+    path_.clear();
+}
+
+units::Answer AnsweringShell::ask(const units::MessageBox& box) {
+    if (!armed_ && !always_) return inner_.ask(box);
+    answered_.push_back(box.caption);
+    std::fprintf(stderr, "automation: answered \"%s\"\n", box.caption.c_str());
+    switch (box.buttons) {
+    case units::Buttons::Ok:
+    case units::Buttons::OkCancel: return units::Answer::Ok;
+    case units::Buttons::YesNo: return units::Answer::Yes;
+    // The save question at closing: a script that wants the settings saved
+    // says so with save-all first.
+    case units::Buttons::YesNoCancel: return units::Answer::No;
+    case units::Buttons::CancelTryContinue: return armed_ ? threeWay_ : units::Answer::Continue;
+    }
+    return units::Answer::Cancel;
+}
+
+int AnsweringShell::popupMenu(const std::vector<units::MenuItem>& items) {
+    return armed_ || always_ ? 0 : inner_.popupMenu(items);
+}
+
+units::FileChoice AnsweringShell::chooseFile(const units::FileDialog& dialog) {
+    if (!armed_ && !always_) return inner_.chooseFile(dialog);
+    units::FileChoice choice;
+    if (!armed_ || path_.empty()) return choice;  // cancelled
+    choice.chosen = true;
+    choice.path = path_;
+    const std::string ext = std::filesystem::path(path_).extension().string();
+    choice.extensionDiffers = ext != "." + dialog.defaultExtension;
+    path_.clear();  // one dialog per request
+    return choice;
+}
+
+// ---- Automation ----
+
+namespace {
+
+constexpr const char* kRequestFile = "/request";
+constexpr const char* kReplyFile = "/reply";
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+Automation::Automation(std::string folder, Application& app, AnsweringShell& shell)
+    : folder_(std::move(folder)), app_(app), shell_(shell) {}
+
+void Automation::poll() {
+    if (busy_ || folder_.empty()) return;
+    const std::string request = folder_ + kRequestFile;
+    std::vector<std::uint8_t> bytes;
+    if (!platform::readWholeFile(request, bytes)) return;
+    std::error_code ignored;
+    std::filesystem::remove(request, ignored);
+    std::string line(bytes.begin(), bytes.end());
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    busy_ = true;
+    const std::string reply = perform(line) + "\n";
+    busy_ = false;
+    if (!platform::writeFileAtomically(folder_ + kReplyFile,
+                                       std::span(reinterpret_cast<const std::uint8_t*>(reply.data()),
+                                                 reply.size())))
+        std::fprintf(stderr, "automation: cannot write %s%s\n", folder_.c_str(), kReplyFile);
+}
+
+std::string Automation::perform(const std::string& line) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) return "error: empty request";
+    const std::string& verb = w[0];
+    auto index = [&](std::size_t at, int limit) -> std::optional<int> {
+        if (at >= w.size()) return std::nullopt;
+        const std::optional<int> n = platform::parseNumber<int>(w[at]);
+        if (!n || *n < 0 || *n >= limit) return std::nullopt;
+        return n;
+    };
+    const int units = static_cast<int>(app_.unitCount());
+
+    if (verb == "status" && w.size() == 1) {
+        std::string out = "ok";
+        for (std::size_t i = 0; i < app_.activeUnits().count(); ++i) {
+            const units::ActiveEntry& e = app_.activeUnits().entry(i);
+            out += " " + e.record.address.toString() + "=" + std::to_string(e.record.status) + "/" +
+                   std::to_string(e.polls) + "/" +
+                   std::to_string(e.failedPolls);
+        }
+        return out;
+    }
+    if (!app_.running()) return "error: not running";
+
+    // Runs `action` with the file dialog answered with `path` and every
+    // question answered; the reply names the questions.
+    auto answered = [&](const std::string& path, const std::function<void()>& action,
+                        units::Answer threeWay = units::Answer::Continue) {
+        shell_.arm(path, threeWay);
+        action();
+        shell_.disarm();
+        std::string out = "ok";
+        if (!shell_.answered().empty()) {
+            out += "; answered:";
+            for (const std::string& caption : shell_.answered()) out += " " + caption;
+        }
+        return out;
+    };
+
+    if ((verb == "save-all" || verb == "load-all") && w.size() == 2)
+        return answered(w[1], [&] { app_.command(verb == "save-all" ? command::kSaveAll : command::kLoadAll); });
+    if ((verb == "save-unit" || verb == "load-unit") && w.size() == 3) {
+        const std::optional<int> n = index(1, units);
+        if (!n) return "error: no unit " + w[1];
+        return answered(w[2], [&] { verb == "save-unit" ? app_.saveUnit(*n) : app_.loadUnit(*n); });
+    }
+    if ((verb == "save-channel" || verb == "load-channel") && w.size() == 4) {
+        const std::optional<int> n = index(1, units);
+        const std::optional<int> c = index(2, 4);
+        if (!n || !c) return "error: no channel " + w[1] + " " + w[2];
+        return answered(w[3], [&] { verb == "save-channel" ? app_.saveChannel(*n, *c) : app_.loadChannel(*n, *c); });
+    }
+    if (verb == "reconnect" && (w.size() == 2 || w.size() == 3)) {
+        const std::optional<int> n = index(1, units);
+        if (!n) return "error: no unit " + w[1];
+        const std::string how = w.size() == 3 ? w[2] : "again";
+        if (how != "again" && how != "search") return "error: reconnect " + how + ": again or search";
+        return answered("", [&] { app_.reconnect(static_cast<std::size_t>(*n)); },
+                        how == "again" ? units::Answer::TryAgain : units::Answer::Continue);
+    }
+    if (verb == "close" && w.size() == 1) {
+        shell_.answerEverything();
+        app_.command(command::kExit);
+        return "ok";
+    }
+    return "error: unknown request: " + line;
+}
+
+}  // namespace quadrel::app
