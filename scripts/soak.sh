@@ -19,6 +19,9 @@
 # the asan preset) side by side, each with its own units and display, in one
 # private network (scripts/isolated). SOAK_BUILDS="build" runs only the plain
 # one (the test command's short run does so, to keep CI short).
+# SOAK_GATE=invariants makes only a crash, a sanitizer report, a thread left
+# behind or memory growth fail the run (the test command's short run); the
+# other rows are still printed.
 # SOAK_OUT=DIR keeps the logs there (default: a folder under /tmp);
 # SOAK_SEED=N changes the random choices.
 set -euo pipefail

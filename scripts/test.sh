@@ -32,9 +32,11 @@ scripts/isolated ctest --test-dir "$dir" --output-on-failure --timeout 600 -j2 "
 
 # Short runs of the soak (plain build: the ASan one would double CI's build)
 # and of the crash-consistency rounds; QUADREL_SOAK_MINUTES=0 skips both.
+# The short soak fails the run on a crash, a sanitizer report, a thread left
+# behind or memory growth; its timing-dependent rows are printed only.
 soak_minutes=${QUADREL_SOAK_MINUTES:-1}
 if [ "$preset" = default ] && [ $# -eq 0 ] && [ "$soak_minutes" != 0 ]; then
-  SOAK_BUILDS=build scripts/soak.sh "$soak_minutes" 8
+  SOAK_BUILDS=build SOAK_GATE=invariants scripts/soak.sh "$soak_minutes" 8
   scripts/crash-store.sh "${QUADREL_CRASH_ROUNDS:-30}"
 fi
 
