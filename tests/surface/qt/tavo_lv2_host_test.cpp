@@ -46,18 +46,6 @@ protected:
             if (QStandardPaths::findExecutable(p).isEmpty())
                 GTEST_SKIP() << p << " is not installed; scripts/install-deps.sh installs it";
     }
-    bool pipeListening() const {
-        std::ifstream table("/proc/net/unix");
-        std::string line;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, refs, protocol, flags, type, state, inode, path;
-            if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path &&
-                path == pipePath() && flags == "00010000")
-                return true;
-        }
-        return false;
-    }
     // Units and Orvalink up, its pipe listening.
     void startOrvalink() {
         ASSERT_NO_FATAL_FAILURE(startWithTwoUnits());

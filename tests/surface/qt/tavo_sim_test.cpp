@@ -29,21 +29,6 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 class TavoSim : public PipeSim {
 protected:
-    // Whether a socket listens at the pipe's path now. Between two clients
-    // the program stops listening for a moment; a host started then would
-    // find no Orvalink and work on alone.
-    bool pipeListening() const {
-        std::ifstream table("/proc/net/unix");
-        std::string line;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, refs, protocol, flags, type, state, inode, path;
-            if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path &&
-                path == pipePath() && flags == "00010000")
-                return true;
-        }
-        return false;
-    }
     // Starts tavo-host with its runtime folder where the program serves the
     // pipe, once the pipe listens.
     void startHost(QProcess& host, const QStringList& commands) {

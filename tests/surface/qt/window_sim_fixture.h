@@ -10,8 +10,10 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,21 @@ protected:
         const std::string reply =
             server->command("get " + std::to_string(unit + 1) + " " + std::to_string(word));
         return static_cast<std::uint32_t>(std::stoul(reply.substr(3), nullptr, 16));
+    }
+    // Whether a socket listens at the pipe's path now. Between two clients
+    // the program stops listening for a moment; a host started then would
+    // find no Orvalink and work on alone.
+    bool pipeListening() const {
+        std::ifstream table("/proc/net/unix");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, refs, protocol, flags, type, state, inode, path;
+            if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path &&
+                path == pipePath() && flags == "00010000")
+                return true;
+        }
+        return false;
     }
     std::uint32_t channelWord(int unit, int channel) {
         return unitWord(unit, units::word::channel(channel));
