@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "maintenance/firmware_image.h"
 #include "maintenance/job_texts.h"
@@ -135,8 +138,17 @@ TEST(FlashJobDialog, CancelDuringAFirmwareUpdateAsksOverTheDialogAndClosesItWhen
     std::vector<std::pair<QString, QString>> boxes;  // caption, text
     std::vector<bool> overDialog;
     std::vector<bool> buttonsDisabled;
+    // The job holds at its first request until the dialog waits for it after
+    // Cancel (the timer below only runs inside that wait), so it cannot end
+    // both units before Cancel is pressed.
+    std::atomic<bool> cancelPressed{false};
+    world.observe = [&](const FlashRequest&) {
+        for (int i = 0; i < 10000 && !cancelPressed.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
+        cancelPressed.store(true);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
         boxes.emplace_back(box->windowTitle(), box->text());
