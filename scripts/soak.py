@@ -347,7 +347,13 @@ class Lane:
         if self.rng.random() < 0.3:
             c = self.rng.choice(channels)
             with self.pipe_lock:
-                rc, out, err = self.ctl("pipe", "state", str(index), str(c))
+                # Orvalink answers the pipe only while it has units: not
+                # during a reconnect that rebuilds them.
+                for attempt in range(10):
+                    rc, out, err = self.ctl("pipe", "state", str(index), str(c))
+                    if rc == 0:
+                        break
+                    time.sleep(0.5)
             with self.lock:
                 self.pipe_readbacks[0] += 1
             want = (self.ledger[(pos, c)] & MIC_MASK) + 38

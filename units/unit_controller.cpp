@@ -105,12 +105,17 @@ link::Status UnitController::fullRead() {
     return fullReadLocked();
 }
 
-link::Status UnitController::fullReadLocked() {
+link::Status UnitController::readAllWordsLocked(std::array<std::uint32_t, kImageWords>& words) {
     if (!link_) return kFullReadNoLink;
-    std::array<std::uint32_t, kImageWords> words{};
     std::size_t count = kImageWords;
     if (link::Status s = link::readParameters(*link_, count, words); !link::ok(s)) return s;
     if (count < kImageWords) return kFullReadShort;
+    return link::Status::Ok;
+}
+
+link::Status UnitController::fullReadLocked() {
+    std::array<std::uint32_t, kImageWords> words{};
+    if (link::Status s = readAllWordsLocked(words); !link::ok(s)) return s;
     {
         std::lock_guard g(imageMutex_);
         current_.words = words;
@@ -118,6 +123,9 @@ link::Status UnitController::fullReadLocked() {
         ++generation_;
         imageRead_.store(true);
     }
+    // The image is the unit's now: nothing is left unknown.
+    unconfirmed_.reset();
+    changesUnread_ = false;
     lastFullRead_.store(platform::low32(context_.clock.nowMicros()));
     return link::Status::Ok;
 }

@@ -247,6 +247,14 @@ private:
     void connectLocked();
     void disconnectLocked();
     link::Status fullReadLocked();
+    // ReadParameters of all 64 words; fewer is kFullReadShort.
+    link::Status readAllWordsLocked(std::array<std::uint32_t, kImageWords>& words);
+    // Under imageMutex_: the unit's 64 words become the sent image. A word
+    // the unit holds that is neither what we last knew nor what a write of
+    // unknown outcome tried (unconfirmed_) is the unit's own change; it goes
+    // into the current image where no newer edit of ours waits for that
+    // word, or always with `unitWins`. True when the current image took one.
+    bool takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words, bool unitWins);
     void renameFromUnitLocked(const std::string& name);
     void redrawAll();
 
@@ -299,6 +307,17 @@ private:
     NoViews noViews_;
     UnitViews* views_ = &noViews_;
     bool hasViews_ = false;
+
+    // With the unit lock held (the poll or the push).
+    // A write whose reply did not come back or did not check: the unit may
+    // or may not hold these words. Nothing is written again until a read
+    // of the unit tells, so a change made on the unit meanwhile is not
+    // written over by a blind repeat.
+    std::optional<ParameterImage> unconfirmed_;
+    // A changed-words read failed after the unit may have cleared its
+    // change mask (a lost reply): those changes will not be reported
+    // again, so the next polls read the whole image until one succeeds.
+    bool changesUnread_ = false;
 
     // Sync thread (the push), with the unit lock held.
     std::atomic<std::uint32_t> lastFullRead_{0};

@@ -60,19 +60,39 @@ link::Status UnitController::pollUnit() {
         ParameterImage words = sent();
         std::size_t count = 0;
         std::uint32_t mask = 0;
-        const link::Status s = link::readParameters(*link_, count, words.words, &mask);
+        if (link::Status s = link::readParameters(*link_, count, words.words, &mask); !link::ok(s)) {
+            // The unit may have answered and cleared its mask all the same.
+            changesUnread_ = true;
+            return s;
+        }
         {
             std::lock_guard g(imageMutex_);
-            // Words stored before a failure stay stored, as the read left them.
-            sent_ = words;
-            if (link::ok(s)) {
-                // Changes made on the unit win over edits not yet sent.
-                current_ = sent_;
-                ++generation_;
+            // Changes made on the unit win over edits not yet sent, word by
+            // word: edits of words the unit did not change are still sent.
+            for (std::size_t bit = 0; bit < link::kChangeMaskBits; ++bit) {
+                if (((mask >> bit) & 1u) == 0) continue;
+                const link::ChangeMaskBit where = link::changeMaskBit(bit);
+                for (std::size_t w = where.firstWord; w < std::size_t{where.firstWord} + where.wordCount; ++w) {
+                    sent_[w] = words[w];
+                    current_[w] = words[w];
+                }
             }
+            ++generation_;
         }
-        if (!link::ok(s)) return s;
         changeMask_ = mask;
+        unitChanged_ = true;
+    }
+
+    // After a changed-words read that failed, the changes it carried are
+    // found by comparing the whole image with what we last knew.
+    if (changesUnread_) {
+        std::array<std::uint32_t, kImageWords> words{};
+        if (link::Status s = readAllWordsLocked(words); !link::ok(s)) return s;
+        {
+            std::lock_guard g(imageMutex_);
+            takeUnitWordsLocked(words, true);
+        }
+        changesUnread_ = false;
         unitChanged_ = true;
     }
 

@@ -70,10 +70,9 @@ link::Status UnitController::pushChanges() {
     // Edits made while the unit is not connected are not sent: the full read
     // at the next connection replaces them.
     const bool connected = status() == unit_status::kAvailable;
-    ParameterImage snapshot;
     {
         std::lock_guard g(imageMutex_);
-        snapshot = current_;
+        // What an early return below leaves behind counts as handled.
         pushedGeneration_ = generation_;
         // Under the image lock, so a save or load that marks the unit saved
         // in the meantime cannot be overtaken by a stale comparison.
@@ -87,30 +86,29 @@ link::Status UnitController::pushChanges() {
     // Never the default image over the unit's settings: the poll reads them first.
     if (!imageRead_.load()) return kImageNotRead;
 
-    // At most once a second, learn what the unit really holds.
+    // At most once a second, learn what the unit really holds; and always
+    // after a write whose outcome is unknown, before anything is written again.
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());
-    if (now - lastFullRead_.load() > kFullReadInterval) {
+    if (unconfirmed_ || now - lastFullRead_.load() > kFullReadInterval) {
         lastFullRead_.store(now);
         std::array<std::uint32_t, kImageWords> words{};
-        std::size_t count = kImageWords;
-        if (link::ok(link::readParameters(*link_, count, words)) && count == kImageWords) {
+        const link::Status s = readAllWordsLocked(words);
+        if (link::ok(s)) {
             std::lock_guard g(imageMutex_);
-            // A word the unit changed where no edit of ours waits is the
-            // unit's change: it is taken, not written over. (Only the words
-            // with an edit pending are the application's to write.)
-            bool adopted = false;
-            for (std::size_t w = 0; w < kImageWords; ++w) {
-                if (words[w] == sent_[w] || current_[w] != sent_[w] || snapshot[w] != sent_[w]) continue;
-                current_[w] = words[w];
-                snapshot[w] = words[w];
-                adopted = true;
-            }
-            if (adopted) adoptedFromUnit_.store(true);
-            sent_.words = words;
+            if (takeUnitWordsLocked(words, false)) adoptedFromUnit_.store(true);
+        } else if (unconfirmed_) {
+            return s;  // stays dirty: read again next round
         }
     }
 
-    const ParameterImage sentNow = sent();
+    ParameterImage snapshot;
+    ParameterImage sentNow;
+    {
+        std::lock_guard g(imageMutex_);
+        snapshot = current_;
+        sentNow = sent_;
+        pushedGeneration_ = generation_;
+    }
     std::size_t first = kImageWords, last = 0;
     for (std::size_t w = 0; w < kImageWords; ++w) {
         if (snapshot[w] == sentNow[w]) continue;
@@ -122,11 +120,33 @@ link::Status UnitController::pushChanges() {
     const std::size_t count = last - first + 1;
     if (link::Status s = link::writeParameters(
             *link_, count, std::span(snapshot.words).subspan(first, count), first);
-        !link::ok(s))
+        !link::ok(s)) {
+        unconfirmed_ = snapshot;
         return s;
+    }
     std::lock_guard g(imageMutex_);
     sent_ = snapshot;
     return link::Status::Ok;
+}
+
+bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words,
+                                         bool unitWins) {
+    bool taken = false;
+    for (std::size_t w = 0; w < kImageWords; ++w) {
+        // What the unit holds when nothing but our own writes touched it.
+        const std::uint32_t ours = unconfirmed_ ? (*unconfirmed_)[w] : sent_[w];
+        if (words[w] == sent_[w] || words[w] == ours) continue;
+        // Only the words with an edit of ours waiting are the application's
+        // to write; the others take the unit's change.
+        if (unitWins || current_[w] == ours) {
+            current_[w] = words[w];
+            taken = true;
+        }
+    }
+    sent_.words = words;
+    unconfirmed_.reset();
+    if (taken) ++generation_;
+    return taken;
 }
 
 }  // namespace quadrel::units

@@ -56,6 +56,9 @@ public:
     // ---- misbehaviour ----
     bool mute = false;
     std::map<std::uint8_t, std::uint8_t> refuse;  // opcode -> unit status byte
+    // opcode -> how many of its next requests the unit carries out but whose
+    // replies are lost on the way back.
+    std::map<std::uint8_t, int> loseReplies;
 
     // Runs when a WriteParameters arrives, before the unit applies it.
     std::function<void()> onWrite;
@@ -99,7 +102,12 @@ private:
         if (mute) return {};
         const std::vector<std::uint8_t> payload(d.bytes.begin() + 1, d.bytes.end() - 2);
         if (auto r = refuse.find(op); r != refuse.end()) return reply(replyFrame(op, r->second));
-        return reply(answer(op, payload));
+        auto frame = answer(op, payload);
+        if (auto lost = loseReplies.find(op); lost != loseReplies.end() && lost->second > 0) {
+            --lost->second;
+            return {};
+        }
+        return reply(std::move(frame));
     }
 
     static Responses reply(std::vector<std::uint8_t> frame) {

@@ -217,6 +217,49 @@ TEST_F(PollTest, FailedChangedWordsReadIsReturned) {
     EXPECT_NE(c->current()[5], 0x1u);
 }
 
+// Edits of words the unit did not change are not lost to its changes: they
+// are still sent. (The whole sent image used to be copied over the current
+// one, dropping every edit not yet pushed.)
+TEST_F(PollTest, ChangesOnTheUnitReplaceOnlyTheWordsTheyTouch) {
+    (void)c->edit([](ParameterImage& image) { return units::setGain(image, 2, 40, units::GainSource::Knob); });
+    const std::uint32_t edited = c->current()[7];
+    unit.setFromPanel(5, 0x80521);
+    pollAt(0);
+    EXPECT_EQ(c->current()[5], 0x80521u);
+    EXPECT_EQ(c->current()[7], edited);
+    unit.forget();
+    c->syncRound();
+    ASSERT_EQ(unit.writes.size(), 1u);
+    EXPECT_EQ(unit.writes[0].start, 7u);
+    EXPECT_EQ(unit.params[5], 0x80521u);
+    EXPECT_EQ(unit.params[7], edited);
+}
+
+// The unit clears its change mask when it answers the changed-words read,
+// even if the answer never arrives. The next poll reads the whole image, so
+// the change still reaches the application (and a settings file saved then).
+TEST_F(PollTest, AChangedWordsReadWhoseReplyIsLostIsMadeUpByReadingTheWholeImage) {
+    (void)c->edit([](ParameterImage& image) { return units::setChannelName(image, 3, "LOCAL"); });
+    unit.setFromPanel(6, 0x80533);
+    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+    clock.set(start);
+    EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+    EXPECT_EQ(unit.changeMask, 0u);
+    EXPECT_NE(c->current()[6], 0x80533u);
+
+    views = RecordingViews{};
+    pollAt(2'000'000);
+    EXPECT_EQ(c->current()[6], 0x80533u);
+    EXPECT_EQ(views.stripRedraws, std::vector<int>{1});
+    EXPECT_EQ(c->current().channelName(3), "LOCAL") << "an edit of another word still waits";
+    unit.forget();
+    pollAt(2'100'000);
+    EXPECT_EQ(unit.opcodes, std::vector<std::uint8_t>{link::byte(Opcode::StatusPoll)});
+    c->syncRound();
+    EXPECT_EQ(unit.params[6], 0x80533u);
+    EXPECT_EQ(c->current().words, unit.params);
+}
+
 TEST_F(PollTest, BusyUnitLockIsAGoodPollWithoutAsking) {
     unit.forget();
     units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);

@@ -124,6 +124,57 @@ TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
     EXPECT_EQ(unit.params[9], 0x30u);
 }
 
+// After a write whose outcome is unknown the unit is read before anything is
+// written again. A blind repeat used to write over a change made on the
+// unit's front panel in between.
+TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) {
+    const auto writeOp = link::byte(Opcode::WriteParameters);
+    struct Case {
+        const char* what;
+        bool arrives;                // the unit carried the write out
+        std::uint32_t panel;         // the unit's own change before the next round (0: none)
+        std::uint32_t unitHolds;     // word 6 at the end
+        std::size_t writes;          // writes that reached the unit
+    };
+    for (const Case k : {Case{"carried out, reply lost", true, 0, 0x606, 1},
+                         Case{"carried out, then changed on the unit", true, 0x777, 0x777, 1},
+                         Case{"request lost", false, 0, 0x606, 1},
+                         Case{"request lost, then changed on the unit", false, 0x777, 0x777, 0}}) {
+        SCOPED_TRACE(k.what);
+        unit.params[6] = 0x600;
+        auto c = create();
+        unit.forget();
+        if (k.arrives)
+            unit.loseReplies[writeOp] = 1;
+        else
+            unit.mute = true;
+        (void)c->edit(setWord(6, 0x606));
+        c->syncRound();
+        EXPECT_TRUE(c->dirty());
+
+        // The next round while the unit is silent reads and writes nothing.
+        unit.mute = true;
+        unit.opcodes.clear();
+        c->syncRound();
+        EXPECT_EQ(unit.opcodes, std::vector<std::uint8_t>{link::byte(Opcode::ReadParameters)});
+        EXPECT_TRUE(c->dirty());
+
+        unit.mute = false;
+        if (k.panel) unit.setFromPanel(6, k.panel);
+        c->syncRound();
+        EXPECT_FALSE(c->dirty());
+        EXPECT_EQ(unit.params[6], k.unitHolds);
+        EXPECT_EQ(unit.writes.size(), k.writes);
+        EXPECT_EQ(c->current()[6], k.unitHolds);
+        EXPECT_EQ(c->sent()[6], k.unitHolds);
+        // An edit after all that is written as usual.
+        (void)c->edit(setWord(6, 0x611));
+        c->syncRound();
+        EXPECT_EQ(unit.params[6], 0x611u);
+        unit.mute = false;
+    }
+}
+
 TEST_F(ControllerTest, PushWaitsWhileInErrorOrWhileTheUnitLockIsTaken) {
     auto c = create();
     unit.forget();
