@@ -67,6 +67,9 @@ void UnitController::connect() {
 
 void UnitController::connectLocked() {
     if (status() != unit_status::kAvailable) return;
+    // Edits made while there was no link are not sent: the image waits for
+    // the unit's words, here or, if this read fails, at a later poll.
+    imageRead_.store(false);
     link_ = std::make_unique<link::UnitLink>();
     link_->setLinkTimeout(context_.linkTimeout);
     // A link that does not open stays: the polls report why.

@@ -5,7 +5,8 @@
 //
 // Threads and what they share:
 //   - UI thread: setup, connect/disconnect, the poll, rename, identify, every
-//     edit, the views. It is the only writer of the current image.
+//     edit, the views. It makes every edit to the current image; the push
+//     writes into it only the words the unit changed on its own.
 //   - the sync thread: every 10 ms while the dirty flag is set and the error
 //     flag is clear, one push under the unit lock.
 //   - The images live behind one short mutex (never held across network
@@ -318,6 +319,8 @@ private:
     // change mask (a lost reply): those changes will not be reported
     // again, so the next polls read the whole image until one succeeds.
     bool changesUnread_ = false;
+    // Likewise for a unit-information read (a rename made on the unit).
+    bool infoUnread_ = false;
 
     // Sync thread (the push), with the unit lock held.
     std::atomic<std::uint32_t> lastFullRead_{0};

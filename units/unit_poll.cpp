@@ -33,10 +33,14 @@ link::Status UnitController::pollUnit() {
         clockLit_ = false;
     views_->showClockLock(clockLit_);
 
-    if (poll.unitInfoChanged) {
+    // A unit-information read that failed is made again: the unit cleared
+    // its flag when it answered, even if the answer was lost.
+    if (poll.unitInfoChanged || infoUnread_) {
         std::array<std::uint32_t, kUnitInfoWords> info{};
         std::size_t count = kUnitInfoWords;
-        if (link::ok(link::readUnitInfo(*link_, count, info)) && count > kUnitInfoNameWord) {
+        const bool read = link::ok(link::readUnitInfo(*link_, count, info));
+        infoUnread_ = !read;
+        if (read && count > kUnitInfoNameWord) {
             const std::string name =
                 link::unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
                            kUnitInfoNameLength);
@@ -68,13 +72,16 @@ link::Status UnitController::pollUnit() {
         {
             std::lock_guard g(imageMutex_);
             // Changes made on the unit win over edits not yet sent, word by
-            // word: edits of words the unit did not change are still sent.
+            // word. A mask bit covers a group of words: those of the group
+            // the unit did not change (it holds what we sent, or what a write
+            // of unknown outcome tried) keep any edit of ours still to send.
             for (std::size_t bit = 0; bit < link::kChangeMaskBits; ++bit) {
                 if (((mask >> bit) & 1u) == 0) continue;
                 const link::ChangeMaskBit where = link::changeMaskBit(bit);
                 for (std::size_t w = where.firstWord; w < std::size_t{where.firstWord} + where.wordCount; ++w) {
+                    const bool ours = words[w] == sent_[w] || (unconfirmed_ && words[w] == (*unconfirmed_)[w]);
+                    if (!ours) current_[w] = words[w];
                     sent_[w] = words[w];
-                    current_[w] = words[w];
                 }
             }
             ++generation_;

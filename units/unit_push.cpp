@@ -134,6 +134,8 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
     bool taken = false;
     for (std::size_t w = 0; w < kImageWords; ++w) {
         // What the unit holds when nothing but our own writes touched it.
+        // (A change on the unit back to exactly what we last knew cannot be
+        // told from a write that never arrived; it is taken as the latter.)
         const std::uint32_t ours = unconfirmed_ ? (*unconfirmed_)[w] : sent_[w];
         if (words[w] == sent_[w] || words[w] == ours) continue;
         // Only the words with an edit of ours waiting are the application's

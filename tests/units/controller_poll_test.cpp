@@ -221,18 +221,29 @@ TEST_F(PollTest, FailedChangedWordsReadIsReturned) {
 // are still sent. (The whole sent image used to be copied over the current
 // one, dropping every edit not yet pushed.)
 TEST_F(PollTest, ChangesOnTheUnitReplaceOnlyTheWordsTheyTouch) {
+    // Word 7 has a mask bit of its own; word 37 shares channel 2's name bit
+    // (words 34-37) with the name the unit changes.
     (void)c->edit([](ParameterImage& image) { return units::setGain(image, 2, 40, units::GainSource::Knob); });
+    (void)c->edit([](ParameterImage& image) {
+        image[37] = 0x37;
+        return true;
+    });
     const std::uint32_t edited = c->current()[7];
     unit.setFromPanel(5, 0x80521);
+    unit.setFromPanel(34, 0x41424344);
     pollAt(0);
     EXPECT_EQ(c->current()[5], 0x80521u);
+    EXPECT_EQ(c->current()[34], 0x41424344u);
     EXPECT_EQ(c->current()[7], edited);
+    EXPECT_EQ(c->current()[37], 0x37u);
     unit.forget();
     c->syncRound();
     ASSERT_EQ(unit.writes.size(), 1u);
     EXPECT_EQ(unit.writes[0].start, 7u);
     EXPECT_EQ(unit.params[5], 0x80521u);
+    EXPECT_EQ(unit.params[34], 0x41424344u);
     EXPECT_EQ(unit.params[7], edited);
+    EXPECT_EQ(unit.params[37], 0x37u);
 }
 
 // The unit clears its change mask when it answers the changed-words read,
@@ -241,10 +252,14 @@ TEST_F(PollTest, ChangesOnTheUnitReplaceOnlyTheWordsTheyTouch) {
 TEST_F(PollTest, AChangedWordsReadWhoseReplyIsLostIsMadeUpByReadingTheWholeImage) {
     (void)c->edit([](ParameterImage& image) { return units::setChannelName(image, 3, "LOCAL"); });
     unit.setFromPanel(6, 0x80533);
-    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+    // The changed-words read and then the first whole-image read are lost.
+    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 2;
     clock.set(start);
     EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
     EXPECT_EQ(unit.changeMask, 0u);
+    EXPECT_NE(c->current()[6], 0x80533u);
+    clock.set(start + 1'000'000);
+    EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
     EXPECT_NE(c->current()[6], 0x80533u);
 
     views = RecordingViews{};
@@ -258,6 +273,26 @@ TEST_F(PollTest, AChangedWordsReadWhoseReplyIsLostIsMadeUpByReadingTheWholeImage
     c->syncRound();
     EXPECT_EQ(unit.params[6], 0x80533u);
     EXPECT_EQ(c->current().words, unit.params);
+}
+
+// The unit clears its information-changed flag when it answers; a lost
+// answer used to lose the rename for good.
+TEST_F(PollTest, ARenameWhoseInformationReadIsLostIsReadAgain) {
+    unit.infoName = "STUDIO B";
+    unit.identifyName = "STUDIO B    ";
+    unit.infoChanged = true;
+    unit.loseReplies[link::byte(Opcode::ReadUnitInfo)] = 1;
+    clock.set(start);
+    (void)c->pollUnit();
+    EXPECT_FALSE(unit.infoChanged);
+    EXPECT_TRUE(renames.empty());
+    pollAt(1'000'000);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].second, "STUDIO B");
+    EXPECT_EQ(record.nameText(), "STUDIO B    ");
+    unit.forget();
+    pollAt(20'000'000);
+    EXPECT_EQ(unit.count(Opcode::ReadUnitInfo), 0);
 }
 
 TEST_F(PollTest, BusyUnitLockIsAGoodPollWithoutAsking) {

@@ -133,13 +133,17 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         const char* what;
         bool arrives;                // the unit carried the write out
         std::uint32_t panel;         // the unit's own change before the next round (0: none)
+        std::uint32_t again;         // a newer edit of ours before the next round (0: none)
         std::uint32_t unitHolds;     // word 6 at the end
         std::size_t writes;          // writes that reached the unit
     };
-    for (const Case k : {Case{"carried out, reply lost", true, 0, 0x606, 1},
-                         Case{"carried out, then changed on the unit", true, 0x777, 0x777, 1},
-                         Case{"request lost", false, 0, 0x606, 1},
-                         Case{"request lost, then changed on the unit", false, 0x777, 0x777, 0}}) {
+    for (const Case k : {Case{"carried out, reply lost", true, 0, 0, 0x606, 1},
+                         Case{"carried out, then changed on the unit", true, 0x777, 0, 0x777, 1},
+                         Case{"carried out, reply lost, edited again", true, 0, 0x616, 0x616, 2},
+                         Case{"request lost", false, 0, 0, 0x606, 1},
+                         Case{"request lost, then changed on the unit", false, 0x777, 0, 0x777, 0},
+                         // Our newer edit is newer than the unit's change.
+                         Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, 0x616, 1}}) {
         SCOPED_TRACE(k.what);
         unit.params[6] = 0x600;
         auto c = create();
@@ -161,6 +165,7 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
 
         unit.mute = false;
         if (k.panel) unit.setFromPanel(6, k.panel);
+        if (k.again) (void)c->edit(setWord(6, k.again));
         c->syncRound();
         EXPECT_FALSE(c->dirty());
         EXPECT_EQ(unit.params[6], k.unitHolds);
@@ -173,6 +178,32 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         EXPECT_EQ(unit.params[6], 0x611u);
         unit.mute = false;
     }
+}
+
+// Edits made while the unit has no link (a rename's wait, say) are not
+// sent: the connection's read replaces them. When that read fails they used
+// to stay and go out with the next edit, long after.
+TEST_F(ControllerTest, EditsMadeWithoutALinkNeverGoOutEvenWhenTheReconnectionCannotRead) {
+    auto c = create();
+    const std::uint32_t held = unit.params[9];
+    c->disconnect();
+    (void)c->edit(setWord(9, 0x99));
+    c->syncRound();
+    unit.fullReadWords = 10;
+    c->connect();
+    unit.fullReadWords = 64;
+    unit.forget();
+    (void)c->edit(setWord(8, 0x88));
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty()) << "nothing goes out before the unit is read";
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(c->current().words, unit.params);
+    (void)c->edit(setWord(8, 0x88));
+    c->syncRound();
+    ASSERT_EQ(unit.writes.size(), 1u);
+    EXPECT_EQ(unit.writes[0].start, 8u);
+    EXPECT_EQ(unit.writes[0].words.size(), 1u);
+    EXPECT_EQ(unit.params[9], held);
 }
 
 TEST_F(ControllerTest, PushWaitsWhileInErrorOrWhileTheUnitLockIsTaken) {
