@@ -125,6 +125,9 @@ class Lane:
         self.procs = []
         self.t0 = now()
         self.journal = open(os.path.join(self.work, "journal.log"), "w", buffering=1)
+        # Orvalink's unit trace (orvalink.log) is stamped with the monotonic
+        # clock; the journal counts from here.
+        self.journal.write(f"journal time 0 = monotonic clock {self.t0:.3f} s\n")
         self.ledger = {}           # (position, channel) -> the channel word last written
         self.episodes = {}         # road -> count
         self.edits = 0
@@ -210,6 +213,7 @@ class Lane:
         self.app_log = open(os.path.join(self.work, "orvalink.log"), "w")
         env = self.env("orvalink")
         env["ORVALINK_AUTOMATION"] = os.path.join(self.work, "auto")
+        env["QUADREL_TRACE_UNITS"] = "1"
         self.app = subprocess.Popen([self.binary("surface/qt/orvalink")], env=env,
                                     stdout=self.app_log, stderr=self.app_log)
         self.started = now()
@@ -408,7 +412,25 @@ class Lane:
         base = 512 + 256 * record
         return list(struct.unpack_from("<64I", data, base))
 
+    def caught_up(self, pos, timeout=45):
+        """Waits until Orvalink's view of the unit's channels holds what the
+        unit holds. Over a lossy network the program learns of a front-panel
+        change only when a read of it gets through: a settings file saved
+        before then holds the program's view, which is behind."""
+        deadline = now() + timeout
+        while True:
+            reply = self.automation(f"channels {self.place[pos]}")
+            if reply.startswith("ok") and \
+                    [int(x, 16) for x in reply.split()[1:5]] == [self.ledger[(pos, c)] for c in range(4)]:
+                return True
+            if now() > deadline:
+                self.problem("view behind", f"unit {pos}: Orvalink holds {reply}, the unit "
+                             + " ".join(f"{self.ledger[(pos, c)]:#x}" for c in range(4)))
+                return False
+            time.sleep(0.2)
+
     def road_save_unit(self, pos):
+        self.caught_up(pos)
         path = os.path.join(self.work, "files", f"unit{pos}-{self.rng.randrange(4)}.vru")
         reply = self.automation(f"save-unit {self.place[pos]} {path}")
         if not reply.startswith("ok") or not os.path.exists(path):
@@ -459,8 +481,8 @@ class Lane:
 
     def exclusive_enter(self, holding):
         """Waits until no other unit is in an episode and keeps new ones out
-        (a project load or save, a reconnect that searches the network and
-        reconnects every unit). `holding`: the caller is in an episode."""
+        (a project load or save, a reconnect, which reconnects every unit).
+        `holding`: the caller is in an episode."""
         with self.project_lock:
             if holding:
                 self.busy_units -= 1
@@ -496,6 +518,8 @@ class Lane:
                 for pos in range(1, self.app_units + 1):
                     self.expect_settled(pos, "project load")
             else:
+                for pos in range(1, self.app_units + 1):
+                    self.caught_up(pos)
                 path = os.path.join(self.work, "files", f"project-{self.rng.randrange(3)}.vrp")
                 reply = self.automation(f"save-all {path}")
                 if not reply.startswith("ok") or not os.path.exists(path):
@@ -528,13 +552,13 @@ class Lane:
 
     def reconnect(self, pos, timeout=60):
         """The reconnect click, answered Try Again, or Continue (the network
-        is searched, every unit reconnected and this one put at the end of
-        the row: done while no other unit is in an episode)."""
+        is searched and this one put at the end of the row). Either way every
+        unit is claimed and read again, which replaces edits not yet sent
+        to them: done while no other unit is in an episode."""
         how = self.rng.choice(["again", "search"])
         self.note(pos, f"reconnect ({how})")
         self.count(f"reconnect ({how})", 0)
-        if how == "search":
-            self.exclusive_enter(True)
+        self.exclusive_enter(True)
         try:
             deadline = now() + timeout
             while now() < deadline:
@@ -547,8 +571,7 @@ class Lane:
                     return True
             return False
         finally:
-            if how == "search":
-                self.exclusive_exit(True)
+            self.exclusive_exit(True)
 
     def episode_mute(self, pos):
         with self.fault_locks[pos]:
@@ -858,14 +881,21 @@ class Lane:
                 f"{self.rss_first / 1024:.1f} MB -> {self.rss_end / 1024:.1f} MB ({growth:+.1f} %)", abs(growth) <= 10)
         row("pipe read-back equals what was written",
             f"{self.pipe_readbacks[0]} read, {self.pipe_readbacks[1]} differ", self.pipe_readbacks[1] == 0)
-        others = [p for p in self.problems if p[0] not in ("edit not taken", "not responding", "pipe read-back")]
+        behind = [p for p in self.problems if p[0] == "view behind"]
+        saved = self.episodes.get("settings file saved", 0) + self.episodes.get("project saved", 0)
+        row("Orvalink's view caught up with the unit within 45 s before each settings file saved",
+            f"{saved} saves, {len(behind)} behind" + ("; " + "; ".join(p[1] for p in behind[:2]) if behind else ""),
+            not behind)
+        others = [p for p in self.problems if p[0] not in ("edit not taken", "not responding", "pipe read-back",
+                                                          "view behind")]
         row("driver and roads without errors", f"{len(others)}" + (": " + "; ".join(p[1] for p in others[:3]) if others else ""),
             not others)
         if os.environ.get("SOAK_GATE") == "invariants":
             # The test command's short run fails only on what must never
             # happen however the timing falls (a crash, a sanitizer report, a
-            # thread left behind, memory growth); the timing-dependent rows,
-            # which still find open faults (README), are printed, not gating.
+            # thread left behind, memory growth); the timing-dependent rows
+            # (a loaded CI machine can make an edit or a declaration late)
+            # are printed, not gating. The full soak gates on every row.
             gating = ("no crash", "no sanitizer report", "no thread left behind", "memory")
             ok = all(r[2] != "FAIL" for r in rows if r[0].startswith(gating))
             rows = [r if r[2] != "FAIL" or r[0].startswith(gating) else (r[0], r[1], "FAIL (not gating)")

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "link/packed_text.h"
+#include "units/unit_trace.h"
 
 namespace quadrel::units {
 
@@ -67,6 +68,7 @@ void UnitController::connect() {
 
 void UnitController::connectLocked() {
     if (status() != unit_status::kAvailable) return;
+    if (unitTraceOn()) unitTrace(unitIndex_, "connect");
     // Edits made while there was no link are not sent: the image waits for
     // the unit's words, here or, if this read fails, at a later poll.
     imageRead_.store(false);
@@ -126,9 +128,12 @@ link::Status UnitController::fullReadLocked() {
         ++generation_;
         imageRead_.store(true);
     }
+    if (unitTraceOn()) unitTrace(unitIndex_, "full read " + tracedWords(5, std::span(words).subspan(5, 4)));
     // The image is the unit's now: nothing is left unknown.
     unconfirmed_.reset();
     changesUnread_ = false;
+    awaitingPoll_.store(false);
+    takenSinceReport_ = 0;
     lastFullRead_.store(platform::low32(context_.clock.nowMicros()));
     return link::Status::Ok;
 }

@@ -52,6 +52,8 @@ inline constexpr link::Status kFullReadShort = static_cast<link::Status>(1'000'0
 inline constexpr link::Status kFullReadNoLink = static_cast<link::Status>(1'000'011);  // no link
 // A push held back: the unit's words were never read since it was set up.
 inline constexpr link::Status kImageNotRead = static_cast<link::Status>(1'000'012);
+// A push held back until the next poll has read the unit's change report.
+inline constexpr link::Status kAwaitingPoll = static_cast<link::Status>(1'000'013);
 
 inline constexpr std::size_t kMaxCatalogueEntries = 191;
 inline constexpr std::uint32_t kUnitLinkTimeout = 1'000'000;   // µs, at connection
@@ -145,6 +147,9 @@ public:
     [[nodiscard]] link::Status pollUnit();
     // UI thread: the last pollUnit() found the unit lock busy and polled nothing.
     bool pollSkipped() const { return pollSkipped_; }
+    // Any thread: the push waits for a poll before it writes again (after a
+    // write of unknown outcome); a tool that polls by hand polls now.
+    bool awaitingPoll() const { return awaitingPoll_.load(); }
     // Sync thread (or a test in its place): one round; pushes when dirty and
     // not in error, if the unit lock is free.
     void syncRound();
@@ -253,9 +258,15 @@ private:
     // Under imageMutex_: the unit's 64 words become the sent image. A word
     // the unit holds that is neither what we last knew nor what a write of
     // unknown outcome tried (unconfirmed_) is the unit's own change; it goes
-    // into the current image where no newer edit of ours waits for that
-    // word, or always with `unitWins`. True when the current image took one.
-    bool takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words, bool unitWins);
+    // into the current image where no edit of ours waits for that word, or
+    // where the edit waiting is older than the unit's report: the word still
+    // holds what it held in `editsBefore`. True when the current image took one.
+    bool takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words,
+                             const ParameterImage* editsBefore, const char* why);
+    // Under imageMutex_, after a write of unknown outcome: whether the unit
+    // holds, in a word that write changed and that has a change-mask bit of
+    // its own, what the word held before.
+    bool triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const;
     void renameFromUnitLocked(const std::string& name);
     void redrawAll();
 
@@ -319,8 +330,17 @@ private:
     // change mask (a lost reply): those changes will not be reported
     // again, so the next polls read the whole image until one succeeds.
     bool changesUnread_ = false;
+    // The current image when that read failed: edits made since are newer
+    // than the changes it lost and are kept.
+    ParameterImage currentAtLostRead_;
     // Likewise for a unit-information read (a rename made on the unit).
     bool infoUnread_ = false;
+    // Set by the push or a failed changed-words read, cleared by the next
+    // good poll: the push writes nothing meanwhile (see pushChanges).
+    std::atomic<bool> awaitingPoll_{false};
+    // Words the push's reads took from the unit since the last change
+    // report: the report names them again, as changes already taken.
+    std::uint64_t takenSinceReport_ = 0;
 
     // Sync thread (the push), with the unit lock held.
     std::atomic<std::uint32_t> lastFullRead_{0};

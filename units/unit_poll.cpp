@@ -5,6 +5,7 @@
 #include "units/channel_events.h"
 #include "units/messages.h"
 #include "units/unit_controller.h"
+#include "units/unit_trace.h"
 
 namespace quadrel::units {
 
@@ -66,26 +67,48 @@ link::Status UnitController::pollUnit() {
         std::uint32_t mask = 0;
         if (link::Status s = link::readParameters(*link_, count, words.words, &mask); !link::ok(s)) {
             // The unit may have answered and cleared its mask all the same.
+            // Edits made from here on are newer than what the read missed;
+            // nothing is pushed before a poll has made up for it.
+            if (!changesUnread_) currentAtLostRead_ = current();
             changesUnread_ = true;
+            awaitingPoll_.store(true);
+            if (unitTraceOn()) unitTrace(unitIndex_, "poll changed-words read failed: " + std::to_string(static_cast<int>(s)));
             return s;
         }
+        std::string trace;
         {
             std::lock_guard g(imageMutex_);
             // Changes made on the unit win over edits not yet sent, word by
-            // word. A mask bit covers a group of words: those of the group
+            // word. Some mask bits cover a group of words: those of the group
             // the unit did not change (it holds what we sent, or what a write
             // of unknown outcome tried) keep any edit of ours still to send.
             for (std::size_t bit = 0; bit < link::kChangeMaskBits; ++bit) {
                 if (((mask >> bit) & 1u) == 0) continue;
                 const link::ChangeMaskBit where = link::changeMaskBit(bit);
                 for (std::size_t w = where.firstWord; w < std::size_t{where.firstWord} + where.wordCount; ++w) {
-                    const bool ours = words[w] == sent_[w] || (unconfirmed_ && words[w] == (*unconfirmed_)[w]);
-                    if (!ours) current_[w] = words[w];
+                    // A bit of one word says the unit changed that word,
+                    // even back to a value it held before - unless a read
+                    // of the push has taken that change already.
+                    const bool unchanged =
+                        words[w] == sent_[w] || (unconfirmed_ && words[w] == (*unconfirmed_)[w]);
+                    const bool alreadyTaken = ((takenSinceReport_ >> w) & 1u) != 0 && words[w] == sent_[w];
+                    const bool ours = (where.wordCount > 1 && unchanged) || alreadyTaken;
+                    // After a failed read (its request lost, so the unit
+                    // reports the same changes again) an edit made since is
+                    // taken as the newer. A change made on the unit after
+                    // that edit is named in the same report and cannot be
+                    // told apart: the edit stays.
+                    const bool newerEdit = changesUnread_ && current_[w] != currentAtLostRead_[w];
+                    if (!ours && !newerEdit) current_[w] = words[w];
+                    if (unitTraceOn() && (words[w] != sent_[w] || where.wordCount == 1))
+                        trace += " " + tracedWords(w, std::span(words.words).subspan(w, 1)) + (ours ? " ours" : newerEdit ? " kept newer edit" : " taken");
                     sent_[w] = words[w];
                 }
             }
             ++generation_;
         }
+        if (unitTraceOn()) unitTrace(unitIndex_, "poll changed words, mask " + std::to_string(mask) + ":" + trace);
+        takenSinceReport_ = 0;
         changeMask_ = mask;
         unitChanged_ = true;
     }
@@ -97,11 +120,26 @@ link::Status UnitController::pollUnit() {
         if (link::Status s = readAllWordsLocked(words); !link::ok(s)) return s;
         {
             std::lock_guard g(imageMutex_);
-            takeUnitWordsLocked(words, true);
+            // A word a write of unknown outcome changed and that reads as
+            // before: with the change report lost, a write that never
+            // arrived cannot be told from the unit setting it back. The
+            // unit's word is kept (unless an edit came after that write):
+            // nothing is written over a change made on the unit.
+            if (unconfirmed_)
+                for (std::size_t w = 0; w < kImageWords; ++w)
+                    if ((*unconfirmed_)[w] != sent_[w] && words[w] == sent_[w] &&
+                        current_[w] == (*unconfirmed_)[w])
+                        current_[w] = words[w];
+            takeUnitWordsLocked(words, &currentAtLostRead_, "poll read after a lost changed-words read");
+            takenSinceReport_ = 0;
         }
         changesUnread_ = false;
         unitChanged_ = true;
     }
+
+    // The unit's changes are in: a push held back for them may write. What
+    // a write of unknown outcome left as before never arrived.
+    if (awaitingPoll_.exchange(false)) unconfirmed_.reset();
 
     const ParameterImage image = current();
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());

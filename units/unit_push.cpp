@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "units/unit_controller.h"
+#include "units/unit_trace.h"
 
 namespace quadrel::units {
 
@@ -10,6 +11,32 @@ namespace {
 
 // Words 1 to 41 are what a settings file keeps of a unit.
 constexpr std::size_t kEditedFirst = 1, kEditedLast = 41;
+
+// Whether the unit reports a change of word `w` by a change-mask bit of its
+// own (one that covers no other word).
+bool singleWordChange(std::size_t w) {
+    for (std::size_t bit = 0; bit < link::kChangeMaskBits; ++bit) {
+        const link::ChangeMaskBit where = link::changeMaskBit(bit);
+        if (w >= where.firstWord && w < std::size_t{where.firstWord} + where.wordCount)
+            return where.wordCount == 1;
+    }
+    return false;
+}
+
+// A failed write the unit may have carried out all the same: no reply, or
+// one that did not check.
+bool outcomeUnknown(link::Status s) {
+    using link::Status;
+    switch (s) {
+    case Status::UdpTimeout:
+    case Status::WrongResponse:
+    case Status::WrongResponseLength:
+    case Status::ResponseChecksum:
+    case Status::TargetDspTimeout:
+    case Status::ChecksumSignalledDspTimeout: return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -86,18 +113,42 @@ link::Status UnitController::pushChanges() {
     // Never the default image over the unit's settings: the poll reads them first.
     if (!imageRead_.load()) return kImageNotRead;
 
+    // Held back until the next poll has read the unit's change report.
+    if (awaitingPoll_.load()) return kAwaitingPoll;
+
     // At most once a second, learn what the unit really holds; and always
     // after a write whose outcome is unknown, before anything is written again.
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());
     if (unconfirmed_ || now - lastFullRead_.load() > kFullReadInterval) {
         lastFullRead_.store(now);
         std::array<std::uint32_t, kImageWords> words{};
+        const bool afterUnknown = unconfirmed_.has_value();
         const link::Status s = readAllWordsLocked(words);
-        if (link::ok(s)) {
-            std::lock_guard g(imageMutex_);
-            if (takeUnitWordsLocked(words, false)) adoptedFromUnit_.store(true);
-        } else if (unconfirmed_) {
+        if (!link::ok(s) && afterUnknown) {
+            if (unitTraceOn()) unitTrace(unitIndex_, "push read before writing again failed: " + std::to_string(static_cast<int>(s)));
             return s;  // stays dirty: read again next round
+        }
+        // A failed periodic read leaves the sent image as it was.
+        if (link::ok(s)) {
+            bool missing = false;
+            {
+                std::lock_guard g(imageMutex_);
+                if (afterUnknown) missing = triedWordsMissingLocked(words);
+                if (takeUnitWordsLocked(words, nullptr, afterUnknown ? "push read after a write of unknown outcome"
+                                                                   : "push read"))
+                    adoptedFromUnit_.store(true);
+            }
+            // A single-word change the write made that still reads as before
+            // either never arrived or was set back on the unit since (a switch
+            // pressed twice). Only the unit's change report tells which: the
+            // next poll reads it, with the tried words kept, before anything
+            // is written again.
+            if (missing) {
+                awaitingPoll_.store(true);
+                if (unitTraceOn()) unitTrace(unitIndex_, "push waits for a poll before writing again");
+                return kAwaitingPoll;
+            }
+            unconfirmed_.reset();
         }
     }
 
@@ -118,10 +169,14 @@ link::Status UnitController::pushChanges() {
     if (first == kImageWords) return link::Status::Ok;
 
     const std::size_t count = last - first + 1;
-    if (link::Status s = link::writeParameters(
-            *link_, count, std::span(snapshot.words).subspan(first, count), first);
-        !link::ok(s)) {
-        unconfirmed_ = snapshot;
+    const link::Status s =
+        link::writeParameters(*link_, count, std::span(snapshot.words).subspan(first, count), first);
+    if (unitTraceOn())
+        unitTrace(unitIndex_, "push write " + tracedWords(first, std::span(snapshot.words).subspan(first, count)) +
+                                  " -> " + std::to_string(static_cast<int>(s)));
+    if (!link::ok(s)) {
+        // A refusal is an answer: the unit did not take the words.
+        if (outcomeUnknown(s)) unconfirmed_ = snapshot;
         return s;
     }
     std::lock_guard g(imageMutex_);
@@ -129,24 +184,34 @@ link::Status UnitController::pushChanges() {
     return link::Status::Ok;
 }
 
+bool UnitController::triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const {
+    for (std::size_t w = 0; w < kImageWords; ++w)
+        if ((*unconfirmed_)[w] != sent_[w] && words[w] == sent_[w] && singleWordChange(w)) return true;
+    return false;
+}
+
 bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words,
-                                         bool unitWins) {
+                                         const ParameterImage* editsBefore, const char* why) {
     bool taken = false;
+    std::string trace;
     for (std::size_t w = 0; w < kImageWords; ++w) {
         // What the unit holds when nothing but our own writes touched it.
-        // (A change on the unit back to exactly what we last knew cannot be
-        // told from a write that never arrived; it is taken as the latter.)
         const std::uint32_t ours = unconfirmed_ ? (*unconfirmed_)[w] : sent_[w];
         if (words[w] == sent_[w] || words[w] == ours) continue;
         // Only the words with an edit of ours waiting are the application's
         // to write; the others take the unit's change.
-        if (unitWins || current_[w] == ours) {
+        const bool take = current_[w] == ours || (editsBefore && current_[w] == (*editsBefore)[w]);
+        if (unitTraceOn())
+            trace += " " + tracedWords(w, std::span(words).subspan(w, 1)) + (take ? " taken" : " kept ours");
+        if (take) {
             current_[w] = words[w];
+            takenSinceReport_ |= std::uint64_t{1} << w;
             taken = true;
         }
     }
+    if (unitTraceOn() && (!trace.empty() || unconfirmed_))
+        unitTrace(unitIndex_, std::string(why) + ": unit changed" + (trace.empty() ? " nothing" : trace));
     sent_.words = words;
-    unconfirmed_.reset();
     if (taken) ++generation_;
     return taken;
 }

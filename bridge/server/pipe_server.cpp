@@ -7,6 +7,7 @@
 #include "bridge/pipe_protocol.h"
 #include "bridge/server/emulation_names.h"
 #include "units/messages.h"
+#include "units/unit_trace.h"
 
 namespace quadrel::bridge {
 
@@ -90,9 +91,14 @@ void PipeServer::pipeInput(std::uint32_t packedBytes) {
     const ValueBytes bytes = unpackValueBytes(packedBytes);
     const std::optional<ValueMessage> m = decodeValueMessage(bytes);
     if (!m) return;
-    if (addressable(m->unit) == nullptr) return;
+    if (addressable(m->unit) == nullptr) {
+        if (units::unitTraceOn()) units::unitTrace(m->unit, "pipe message for no unit dropped");
+        return;
+    }
     const std::optional<int> decoded = decodeFromPlugin(m->parameter, m->value);
     if (!decoded) return;
+    if (units::unitTraceOn() && m->parameter == param::kPresence)
+        units::unitTrace(m->unit, "pipe presence " + std::to_string(*decoded));
     const int global = m->unit * kChannelsPerUnit + m->channel;
 
     switch (m->parameter) {
@@ -119,6 +125,10 @@ void PipeServer::pipeInput(std::uint32_t packedBytes) {
     }
 
     // A change of a channel setting.
+    if (units::unitTraceOn())
+        units::unitTrace(m->unit, "pipe channel " + std::to_string(m->channel) + " parameter " +
+                                      std::to_string(m->parameter) + " value " + std::to_string(m->value) +
+                                      (presence_ ? "" : " (no hello: dropped)"));
     if (!presence_) return;
     lastSent_.set(global, m->parameter, *decoded);
     // The gain range follows the input: the gain goes out again.

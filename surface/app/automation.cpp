@@ -122,6 +122,21 @@ std::string Automation::perform(const std::string& line) {
     }
     if (!app_.running()) return "error: not running";
 
+    if (verb == "channels" && w.size() == 2) {
+        const std::optional<int> n = index(1, units);
+        const units::UnitController* c =
+            n ? app_.activeUnits().entry(static_cast<std::size_t>(*n)).controller.get() : nullptr;
+        if (c == nullptr) return "error: no unit " + w[1];
+        const units::ParameterImage image = c->current();
+        std::string out = "ok";
+        char word[16];
+        for (int ch = 0; ch < 4; ++ch) {
+            std::snprintf(word, sizeof word, " %#x", image.channelWord(ch));
+            out += word;
+        }
+        return out;
+    }
+
     // Runs `action` with the file dialog answered with `path` and every
     // question answered; the reply names the questions.
     auto answered = [&](const std::string& path, const std::function<void()>& action,

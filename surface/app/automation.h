@@ -13,6 +13,8 @@
 //   status                           "ok ADDRESS=S/P/F ..." for every unit in screen order:
 //                                    its address, its status (100, 97, 99, 90 ...), the
 //                                    polls made and the polls failed in this run
+//   channels N                       "ok W5 W6 W7 W8": unit N's four channel words as the
+//                                    program holds them (what a unit file saved now keeps)
 //   save-all PATH | load-all PATH    the File menu's "Save All..." / "Load All..."
 //   save-unit N PATH | load-unit N PATH            unit N's (0-based) unit file
 //   save-channel N C PATH | load-channel N C PATH  channel C (0-3) of unit N

@@ -59,6 +59,8 @@ public:
     // opcode -> how many of its next requests the unit carries out but whose
     // replies are lost on the way back.
     std::map<std::uint8_t, int> loseReplies;
+    // opcode -> how many of its next requests are lost on the way there.
+    std::map<std::uint8_t, int> loseRequests;
 
     // Runs when a WriteParameters arrives, before the unit applies it.
     std::function<void()> onWrite;
@@ -100,6 +102,10 @@ private:
         const std::uint8_t op = d.bytes[0];
         opcodes.push_back(op);
         if (mute) return {};
+        if (auto lost = loseRequests.find(op); lost != loseRequests.end() && lost->second > 0) {
+            --lost->second;
+            return {};
+        }
         const std::vector<std::uint8_t> payload(d.bytes.begin() + 1, d.bytes.end() - 2);
         if (auto r = refuse.find(op); r != refuse.end()) return reply(replyFrame(op, r->second));
         auto frame = answer(op, payload);

@@ -250,8 +250,19 @@ TEST_F(PollTest, ChangesOnTheUnitReplaceOnlyTheWordsTheyTouch) {
 // even if the answer never arrives. The next poll reads the whole image, so
 // the change still reaches the application (and a settings file saved then).
 TEST_F(PollTest, AChangedWordsReadWhoseReplyIsLostIsMadeUpByReadingTheWholeImage) {
+    auto setWord = [&](std::size_t w, std::uint32_t v) {
+        (void)c->edit([=](ParameterImage& image) {
+            image[w] = v;
+            return true;
+        });
+    };
+    // Edits still waiting when the unit reports its changes: one of another
+    // word, one of a word the unit changes too (the unit's change wins).
     (void)c->edit([](ParameterImage& image) { return units::setChannelName(image, 3, "LOCAL"); });
+    setWord(7, 0x80507);
     unit.setFromPanel(6, 0x80533);
+    unit.setFromPanel(7, 0x80577);
+    unit.setFromPanel(8, 0x88511);
     // The changed-words read and then the first whole-image read are lost.
     unit.loseReplies[link::byte(Opcode::ReadParameters)] = 2;
     clock.set(start);
@@ -261,17 +272,51 @@ TEST_F(PollTest, AChangedWordsReadWhoseReplyIsLostIsMadeUpByReadingTheWholeImage
     clock.set(start + 1'000'000);
     EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
     EXPECT_NE(c->current()[6], 0x80533u);
+    // An edit made after the unit reported its changes is the newer one: it
+    // is not given up to them, not even when a later changed-words read is
+    // lost as well.
+    setWord(8, 0x88588);
+    unit.setFromPanel(5, 0x80555);
+    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+    clock.set(start + 1'500'000);
+    EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
 
     views = RecordingViews{};
     pollAt(2'000'000);
     EXPECT_EQ(c->current()[6], 0x80533u);
-    EXPECT_EQ(views.stripRedraws, std::vector<int>{1});
+    EXPECT_EQ(c->current()[7], 0x80577u);
+    EXPECT_EQ(c->current()[8], 0x88588u);
+    EXPECT_EQ(c->current()[5], 0x80555u);
+    EXPECT_EQ(views.stripRedraws, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(c->current().channelName(3), "LOCAL") << "an edit of another word still waits";
     unit.forget();
     pollAt(2'100'000);
     EXPECT_EQ(unit.opcodes, std::vector<std::uint8_t>{link::byte(Opcode::StatusPoll)});
     c->syncRound();
     EXPECT_EQ(unit.params[6], 0x80533u);
+    EXPECT_EQ(unit.params[7], 0x80577u);
+    EXPECT_EQ(unit.params[8], 0x88588u);
+    EXPECT_EQ(c->current().words, unit.params);
+}
+
+// When the changed-words request itself is lost the unit reports the same
+// changes again; an edit made in between is newer than they are and stays.
+TEST_F(PollTest, AnEditMadeAfterAFailedChangedWordsReadOutlivesTheChangesItMissed) {
+    unit.setFromPanel(6, 0x80533);
+    unit.setFromPanel(7, 0x80577);
+    unit.loseRequests[link::byte(Opcode::ReadParameters)] = 1;
+    clock.set(start);
+    EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+    EXPECT_NE(unit.changeMask, 0u);
+    (void)c->edit([](ParameterImage& image) {
+        image[6] = 0x80566;
+        return true;
+    });
+    pollAt(2'000'000);
+    EXPECT_EQ(c->current()[6], 0x80566u);
+    EXPECT_EQ(c->current()[7], 0x80577u);
+    c->syncRound();
+    EXPECT_EQ(unit.params[6], 0x80566u);
     EXPECT_EQ(c->current().words, unit.params);
 }
 

@@ -120,13 +120,19 @@ TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
     EXPECT_EQ(c->sent()[9], 0u);
     unit.refuse.clear();
     c->syncRound();
+    // The unit holds word 9 as before: it is written again after a poll.
+    EXPECT_TRUE(c->awaitingPoll());
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    c->syncRound();
     EXPECT_FALSE(c->dirty());
     EXPECT_EQ(unit.params[9], 0x30u);
 }
 
 // After a write whose outcome is unknown the unit is read before anything is
 // written again. A blind repeat used to write over a change made on the
-// unit's front panel in between.
+// unit's front panel in between. A word that reads as it was before the
+// write may have been set back on the unit (a switch pressed twice, say):
+// it is written again only after a poll has read the unit's change report.
 TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) {
     const auto writeOp = link::byte(Opcode::WriteParameters);
     struct Case {
@@ -134,16 +140,21 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         bool arrives;                // the unit carried the write out
         std::uint32_t panel;         // the unit's own change before the next round (0: none)
         std::uint32_t again;         // a newer edit of ours before the next round (0: none)
+        bool waits;                  // the push waits for a poll
+        bool reportLost;             // and that poll's changed-words reply is lost
         std::uint32_t unitHolds;     // word 6 at the end
         std::size_t writes;          // writes that reached the unit
     };
-    for (const Case k : {Case{"carried out, reply lost", true, 0, 0, 0x606, 1},
-                         Case{"carried out, then changed on the unit", true, 0x777, 0, 0x777, 1},
-                         Case{"carried out, reply lost, edited again", true, 0, 0x616, 0x616, 2},
-                         Case{"request lost", false, 0, 0, 0x606, 1},
-                         Case{"request lost, then changed on the unit", false, 0x777, 0, 0x777, 0},
+    for (const Case k : {Case{"carried out, reply lost", true, 0, 0, false, false, 0x606, 1},
+                         Case{"carried out, then changed on the unit", true, 0x777, 0, false, false, 0x777, 1},
+                         Case{"carried out, then set back on the unit", true, 0x600, 0, true, false, 0x600, 1},
+                         // Nothing tells then: the unit's word is kept.
+                         Case{"carried out, set back, the report lost", true, 0x600, 0, true, true, 0x600, 1},
+                         Case{"carried out, reply lost, edited again", true, 0, 0x616, false, false, 0x616, 2},
+                         Case{"request lost", false, 0, 0, true, false, 0x606, 1},
+                         Case{"request lost, then changed on the unit", false, 0x777, 0, false, false, 0x777, 0},
                          // Our newer edit is newer than the unit's change.
-                         Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, 0x616, 1}}) {
+                         Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, false, false, 0x616, 1}}) {
         SCOPED_TRACE(k.what);
         unit.params[6] = 0x600;
         auto c = create();
@@ -167,6 +178,21 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         if (k.panel) unit.setFromPanel(6, k.panel);
         if (k.again) (void)c->edit(setWord(6, k.again));
         c->syncRound();
+        EXPECT_EQ(c->awaitingPoll(), k.waits);
+        if (k.waits) {
+            const std::size_t writes = unit.writes.size();
+            c->syncRound();
+            EXPECT_EQ(unit.writes.size(), writes) << "nothing is written before the poll";
+            if (k.reportLost) {
+                unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+                EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+                c->syncRound();
+                EXPECT_EQ(unit.writes.size(), writes);
+            }
+            ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+            EXPECT_FALSE(c->awaitingPoll());
+            c->syncRound();
+        }
         EXPECT_FALSE(c->dirty());
         EXPECT_EQ(unit.params[6], k.unitHolds);
         EXPECT_EQ(unit.writes.size(), k.writes);
@@ -178,6 +204,24 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         EXPECT_EQ(unit.params[6], 0x611u);
         unit.mute = false;
     }
+}
+
+// The unit reports a change the push's read has already taken: an edit made
+// in between is newer and is not given up to that report.
+TEST_F(ControllerTest, AChangeThePushHasTakenIsNotTakenAgainOverANewerEdit) {
+    auto c = create();
+    const std::uint64_t start = clock.nowMicros();
+    unit.setFromPanel(7, 0x80577);
+    clock.set(start + 1'100'000);
+    (void)c->edit(setWord(6, 0x80566));
+    c->syncRound();  // its read takes word 7
+    EXPECT_EQ(c->current()[7], 0x80577u);
+    (void)c->edit(setWord(7, 0x80507));
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(c->current()[7], 0x80507u);
+    c->syncRound();
+    EXPECT_EQ(unit.params[7], 0x80507u);
+    EXPECT_EQ(unit.params[6], 0x80566u);
 }
 
 // Edits made while the unit has no link (a rename's wait, say) are not

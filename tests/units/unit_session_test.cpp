@@ -82,6 +82,15 @@ TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWh
     EXPECT_TRUE(unit.writes.empty());  // no sync thread of its own
     EXPECT_TRUE(session.pushPending(1'000));
     EXPECT_EQ(unit.params, c.current().words);
+
+    // A write whose request is lost is written again once a poll has read
+    // the unit's change report; the tool polls for it.
+    unit.loseRequests[link::byte(link::Opcode::WriteParameters)] = 1;
+    (void)c.edit([](units::ParameterImage& image) {
+        return units::toggleSwitch(image, 2, units::Switch::Phantom);
+    });
+    EXPECT_TRUE(session.pushPending(1'000));
+    EXPECT_EQ(unit.params, c.current().words);
 }
 
 // An Identify lost at the start leaves the unit unclaimed (97). Its edits
