@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -31,6 +32,12 @@ namespace {
 using units::Answer;
 using units::UnitRecord;
 namespace msg = units::msg;
+
+std::string hex(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+}
 
 UnitRecord found(int i, std::uint32_t status = units::unit_status::kAvailable) {
     UnitRecord r;
@@ -521,6 +528,11 @@ TEST_F(AutomationFixture, RequestsTakeTheUsersRoadsWithTheDialogsAnswered) {
     });
     EXPECT_EQ(automation->perform("load-unit 1 " + file("one.vru")), "ok; answered: Phantom Power");
     EXPECT_EQ(unit.current().channelWord(2), 0x80000000u | 0x80500u | 33u);
+    // The channel words as the program holds them.
+    std::string channels = "ok";
+    for (int c = 0; c < 4; ++c) channels += " 0x" + hex(unit.current().channelWord(c));
+    EXPECT_EQ(automation->perform("channels 1"), channels);
+    EXPECT_NE(channels.find(" 0x80080521 "), std::string::npos);
 
     EXPECT_EQ(automation->perform("save-channel 1 2 " + file("two.vrc")), "ok");
     EXPECT_EQ(automation->perform("load-channel 0 3 " + file("two.vrc")), "ok; answered: Phantom Power");
@@ -547,6 +559,7 @@ TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
     };
     for (const Case& c : {Case{"", "error: empty request"},
                           Case{"load-unit 2 x.vru", "error: no unit 2"},
+                          Case{"channels 2", "error: no unit 2"},
                           Case{"save-channel 0 4 x.vrc", "error: no channel 0 4"},
                           Case{"reconnect -1", "error: no unit -1"},
                           Case{"reconnect 0 later", "error: reconnect later: again or search"},
