@@ -107,6 +107,7 @@ PipeWait PipeConnection::waitReadable(const WakeSignal& wake) { return waitFor(f
 
 PipeConnection::ReadStatus PipeConnection::receive(std::span<std::uint8_t> buffer,
                                                    std::size_t& length) {
+    bool reset = false;
     for (;;) {
         iovec iov{buffer.data(), buffer.size()};
         msghdr msg{};
@@ -115,7 +116,15 @@ PipeConnection::ReadStatus PipeConnection::receive(std::span<std::uint8_t> buffe
         // MSG_TRUNC: the result is the message's real length.
         const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0 && errno == EINTR) continue;
+        // A client that leaves with messages of ours unread resets the
+        // connection, and the reset is reported before the messages it sent
+        // last: they are still queued, and are read before it counts as gone.
+        if (n < 0 && errno == ECONNRESET && !reset) {
+            reset = true;
+            continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (reset) return ReadStatus::Closed;
             length = 0;
             return ReadStatus::Message;  // nothing after all: an empty read, dropped
         }

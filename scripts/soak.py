@@ -506,16 +506,24 @@ class Lane:
         try:
             if self.project_files and self.rng.random() < 0.6:
                 path, records = self.rng.choice(self.project_files)
+                # A unit shown disconnected or reserved (one whose episode
+                # waits for this load to end before its reconnection) takes
+                # no edits: the reconnection reads what it holds.
+                status = self.app_status() or {}
+                taking = [pos for pos in range(1, self.app_units + 1)
+                          if status.get(pos, (0,))[0] == AVAILABLE]
                 reply = self.automation(f"load-all {path}")
                 if not reply.startswith("ok"):
                     self.problem("settings file", f"load-all: {reply}")
                     return
-                for pos in range(1, self.app_units + 1):
+                for pos in taking:
                     words = records[self.place[pos]]
                     for c in range(4):
                         self.ledger[(pos, c)] = words[5 + c]
-                self.count("project loaded", 4 * self.app_units)
-                for pos in range(1, self.app_units + 1):
+                for pos in set(range(1, self.app_units + 1)) - set(taking):
+                    self.note(pos, f"project load: not connected ({status.get(pos)}), keeps its words")
+                self.count("project loaded", 4 * len(taking))
+                for pos in taking:
                     self.expect_settled(pos, "project load")
             else:
                 for pos in range(1, self.app_units + 1):

@@ -113,6 +113,25 @@ TEST_F(PipeListenerTest, ASecondClientIsRefusedUntilTheFirstLeaves) {
     EXPECT_TRUE(listener.connected());
 }
 
+// A client that sends its last message and leaves with answers of ours still
+// unread resets the connection; that last message (an edit from a pipe
+// client that read only the answer it waited for) used to be lost with it.
+TEST_F(PipeListenerTest, TheLastMessageOfAClientThatLeavesWithAnswersUnreadArrives) {
+    auto client = connectAndWait();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(bytes({0xB0, 0x09, 0x02})));
+    inbox.waitFor(1);
+    for (int answer : {2, 66, 2, 66})
+        listener.write(bridge::encodeValueMessage(0, 0, bridge::param::kPresence, answer));
+    ASSERT_FALSE(readChunk(*client).empty());
+    ASSERT_TRUE(client->send(bytes({0xB5, 0x02, 0x64})));
+    client.reset();
+    EXPECT_EQ(inbox.waitFor(2), (std::vector<std::uint32_t>{0x0209B0u, 0x6402B5u}));
+    EXPECT_TRUE(eventually([&] { return !listener.connected(); }));
+    // The next client is served.
+    EXPECT_TRUE(connectWhenServed(folder.path()));
+}
+
 TEST_F(PipeListenerTest, AMessageLongerThanFourBytesEndsTheConnection) {
     auto first = connectAndWait();
     ASSERT_TRUE(first);
