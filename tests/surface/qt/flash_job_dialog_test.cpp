@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "maintenance/firmware_image.h"
@@ -118,19 +119,30 @@ TEST(FlashJobDialog, EachDialogShowsItsProgressAndButtonsAndReadsCloseWhenTheJob
     }
 }
 
-TEST(FlashJobDialog, CancelDuringAFirmwareUpdateAsksOverTheDialogAndClosesItWhenTheJobHasEnded) {
+// The Update Firmware dialog shown over a firmware update of two simulated
+// units on the scripted network.
+class FlashJobDialogTwoUnits : public ::testing::Test {
+protected:
+    FlashJobDialogTwoUnits() {
+        world.addUnit(0);
+        world.addUnit(1);
+        shell.setJobDialog(&dialog);
+    }
+    void SetUp() override {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
     FlashWorld world;
-    world.addUnit(0);
-    world.addUnit(1);
     qt::QtShell shell;
     RecordingHost host;
     const maintenance::FirmwareSetup setup{world.transport, world.clock, shell, host};
-    auto model = app::firmwareDialog(std::make_unique<maintenance::FirmwareUpdate>(
+    std::unique_ptr<app::FlashDialog> model = app::firmwareDialog(std::make_unique<maintenance::FirmwareUpdate>(
         setup, std::vector<link::Ipv4Address>{flashUnit(0), flashUnit(1)}, maintenance::firmwareImage(), false));
-    qt::FlashJobDialog dialog(*model, nullptr);
-    shell.setJobDialog(&dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    qt::FlashJobDialog dialog{*model, nullptr};
+};
+
+TEST_F(FlashJobDialogTwoUnits, CancelDuringAFirmwareUpdateAsksOverTheDialogAndClosesItWhenTheJobHasEnded) {
     EXPECT_EQ(dialog.unitText().text(), text(texts::kPressUpdate));
 
     // The boxes that come up are answered: Yes to the stop question, OK to
@@ -179,19 +191,7 @@ TEST(FlashJobDialog, CancelDuringAFirmwareUpdateAsksOverTheDialogAndClosesItWhen
     EXPECT_TRUE(host.paired());
 }
 
-TEST(FlashJobDialog, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionOrAClosingMessage) {
-    FlashWorld world;
-    world.addUnit(0);
-    world.addUnit(1);
-    qt::QtShell shell;
-    RecordingHost host;
-    const maintenance::FirmwareSetup setup{world.transport, world.clock, shell, host};
-    auto model = app::firmwareDialog(std::make_unique<maintenance::FirmwareUpdate>(
-        setup, std::vector<link::Ipv4Address>{flashUnit(0), flashUnit(1)}, maintenance::firmwareImage(), false));
-    qt::FlashJobDialog dialog(*model, nullptr);
-    shell.setJobDialog(&dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionOrAClosingMessage) {
     int boxes = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
