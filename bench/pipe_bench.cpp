@@ -171,7 +171,7 @@ void BM_PluginChangeToUnit(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(ms, 0.50);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["floor_ms"] = link::kMinPreSendWait / 1000.0;
-    state.counters["floor_busy_ms"] = units::kSyncPeriodMs + link::kMinPreSendWait / 1000.0;
+    state.counters["floor_busy_ms"] = static_cast<double>(units::kWorkerPushRetry.count()) + link::kMinPreSendWait / 1000.0;
 }
 BENCHMARK(BM_PluginChangeToUnit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -110,7 +110,7 @@ void BM_EditToWire(benchmark::State& state) {
     }
     state.counters["p50_ms"] = percentile(ms, 0.50);
     state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["floor_worst_ms"] = units::kSyncPeriodMs + link::kMinPreSendWait / 1000.0;
+    state.counters["floor_worst_ms"] = static_cast<double>(units::kWorkerPushRetry.count()) + link::kMinPreSendWait / 1000.0;
     table.clear();
     world().drainMessages();
 }

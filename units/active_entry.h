@@ -4,7 +4,7 @@
 // controller may keep a reference to its entry's record.
 //
 // UI thread only. While an entry has a controller, change the record's
-// status through setStatus so the controller's sync thread sees it.
+// status through setStatus so the controller's worker sees it.
 #pragma once
 
 #include <array>
@@ -23,8 +23,10 @@ inline constexpr std::size_t kMaxActiveUnits = 128;
 struct ActiveEntry {
     UnitRecord record;
     std::unique_ptr<UnitController> controller;  // destroyed before the record
-    int failures = 0;                 // consecutive poll failures with lastFailure
-    std::uint32_t lastFailure = 0;    // the code of the last failed poll, 0 none
+    // The worker's poll failure count as of the last poll tick: consecutive
+    // failures with lastFailure, the code of the last failed poll (0 none).
+    int failures = 0;
+    std::uint32_t lastFailure = 0;
     // Run totals, for tools that report how the polls went (scripts/soak.sh).
     std::uint64_t polls = 0;
     std::uint64_t failedPolls = 0;
@@ -42,8 +44,9 @@ struct ActiveEntry {
     void clearFailures() {
         failures = 0;
         lastFailure = 0;
+        if (controller) controller->clearFailures();
     }
-    // Destroys the controller (stopping its sync thread) and empties the entry.
+    // Destroys the controller (stopping its worker) and empties the entry.
     void reset() {
         controller.reset();
         record = UnitRecord{};

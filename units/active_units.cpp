@@ -1,5 +1,8 @@
 #include "units/active_units.h"
 
+#include <future>
+#include <vector>
+
 #include "units/channel_events.h"
 
 namespace quadrel::units {
@@ -8,7 +11,19 @@ ActiveUnits::ActiveUnits(ControllerContext& context, UiTimers& timers,
                          std::function<void()> redrawWindow)
     : context_(context), timers_(timers), driver_(table_, std::move(redrawWindow)) {}
 
-ActiveUnits::~ActiveUnits() { table_.clear(); }
+ActiveUnits::~ActiveUnits() {
+    disconnectAll();
+    table_.clear();
+}
+
+namespace {
+
+void waitAll(std::vector<std::future<void>>& futures) {
+    for (std::future<void>& f : futures) f.wait();
+    futures.clear();
+}
+
+}  // namespace
 
 bool ActiveUnits::sameUnits(const Roster& roster) const {
     const auto stored = roster.persistent().active.entries();
@@ -21,16 +36,21 @@ bool ActiveUnits::sameUnits(const Roster& roster) const {
 bool ActiveUnits::applyActiveList(Roster& roster) {
     roster.compactLists();
     if (sameUnits(roster)) {
+        // Every unit at once; each unit still hears its release before
+        // its new claim.
+        std::vector<std::future<void>> done;
         for (ActiveEntry& e : table_.active()) {
             // Marked connected first, so that the new claim is made at all;
             // a unit that is still reserved elsewhere shows it at the next poll.
             e.setStatus(unit_status::kAvailable);
             e.clearFailures();
             if (e.controller) {
-                e.controller->disconnect();
-                e.controller->connect();
+                done.push_back(e.controller->disconnectLater());
+                done.push_back(e.controller->connectLater());
             }
         }
+        waitAll(done);
+        showReports();
         startPollingIfNeeded();
         return false;
     }
@@ -40,6 +60,8 @@ bool ActiveUnits::applyActiveList(Roster& roster) {
 }
 
 void ActiveUnits::rebuild(const Roster& roster) {
+    // Released all at once, so that no unit waits for another's answer.
+    disconnectAll();
     table_.clear();
     context_.notices.controllersCreated();
     const auto stored = roster.persistent().active.entries();
@@ -58,20 +80,34 @@ void ActiveUnits::rebuild(const Roster& roster) {
             e.record.status = unit_status::kAvailable;
         }
     }
+    // The units are set up side by side, each by its own worker; their
+    // outcomes (and firmware notices) are taken in roster order.
     for (std::size_t i = 0; i < table_.count; ++i) {
         ActiveEntry& e = table_.entries[i];
-        e.controller = UnitController::create(context_, e.record, static_cast<int>(i));
+        e.controller = UnitController::start(context_, e.record, static_cast<int>(i));
     }
+    for (ActiveEntry& e : table_.active()) e.controller->finishSetUp();
+}
+
+void ActiveUnits::showReports() {
+    for (ActiveEntry& e : table_.active())
+        if (e.controller) e.controller->applyReports();
 }
 
 void ActiveUnits::disconnectAll() {
+    std::vector<std::future<void>> done;
     for (ActiveEntry& e : table_.active())
-        if (e.controller) e.controller->disconnect();
+        if (e.controller) done.push_back(e.controller->disconnectLater());
+    waitAll(done);
+    showReports();
 }
 
 void ActiveUnits::connectAll() {
+    std::vector<std::future<void>> done;
     for (ActiveEntry& e : table_.active())
-        if (e.controller) e.controller->connect();
+        if (e.controller) done.push_back(e.controller->connectLater());
+    waitAll(done);
+    showReports();
 }
 
 UnitController* ActiveUnits::controller(std::size_t index) {

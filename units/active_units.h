@@ -42,7 +42,9 @@ public:
     void pollTick() { driver_.tick(); }
     void stopPolling() { driver_.stopTimer(timers_); }
     void startPollingIfNeeded() { driver_.startTimerIfNeeded(timers_); }
-    // Release and close every unit's link / claim every unit again.
+    // Release and close every unit's link / claim every unit again. Every
+    // unit's worker does it at once; returns when all are done (a flash job
+    // starts only when every unit has let go).
     void disconnectAll();
     void connectAll();
 
@@ -64,6 +66,7 @@ public:
 private:
     bool sameUnits(const Roster& roster) const;
     void rebuild(const Roster& roster);
+    void showReports();
 
     ControllerContext& context_;
     UiTimers& timers_;

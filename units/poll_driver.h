@@ -1,26 +1,19 @@
-// PollDriver: the poll timer's work (timer 116, every 100 ms). Each tick
-// polls every active unit that is connected or still waiting for its first
-// good poll, counts consecutive failures with the same code and marks a
-// unit that keeps failing as not responding (a refusal as reserved), then
-// asks for the whole window to be redrawn. UI thread only.
+// PollDriver: the poll timer's work (timer 116, every 100 ms). The units'
+// workers poll on their own while the timer runs; each tick shows what they
+// reported since the last one (meters, clip, changed channels, statuses:
+// a unit that keeps failing is marked not responding, a refusal reserved)
+// and then asks for the whole window to be redrawn. Units without a worker
+// thread (tools, tests) are polled by the tick itself. UI thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 
 #include "units/active_entry.h"
 #include "units/message_queue.h"
 #include "units/messages.h"
-#include "units/parameter_image.h"
+#include "units/poll_failures.h"
 
 namespace quadrel::units {
-
-// Consecutive equal failures tolerated; the next one marks the unit not
-// responding. Units at 192 kHz (sample rate index 5 and above) get more.
-inline constexpr int kPollFailureLimit = 10;
-inline constexpr int kPollFailureLimitFastRate = 15;
-
-int pollFailureLimit(const ParameterImage& image);
 
 class PollDriver {
 public:
@@ -32,13 +25,11 @@ public:
     void tick();
 
     // Starts the poll timer when some active unit is connected (status 100)
-    // and it is not running yet.
+    // and it is not running yet; while it runs, every unit's worker polls.
     void startTimerIfNeeded(UiTimers& timers) const;
-    void stopTimer(UiTimers& timers) const { timers.stop(kPollTimerId); }
+    void stopTimer(UiTimers& timers) const;
 
 private:
-    void pollEntry(ActiveEntry& entry);
-
     ActiveTable& table_;
     std::function<void()> redrawWindow_;
 };

@@ -1,152 +1,96 @@
-// UnitController: setup, connection, the reads made at setup, the images,
-// rename and identify, destruction.
+// UnitController: construction and set-up, the images, and the UI thread's
+// side: what it asks of the worker and how it shows what the worker reports.
 #include "units/unit_controller.h"
 
-#include <algorithm>
-#include <chrono>
+#include <utility>
 
-#include "link/packed_text.h"
+#include "units/poll_failures.h"
 #include "units/unit_trace.h"
 
 namespace quadrel::units {
 
-namespace {
-
-// The name as a 12-character, blank-padded field, for comparisons.
-std::string paddedName(std::string_view name) {
-    std::string out(name.substr(0, kUnitNameLength));
-    out.resize(kUnitNameLength, ' ');
-    return out;
-}
-
-}  // namespace
-
 UnitController::UnitController(Key, ControllerContext& context, UnitRecord& record,
                                int unitIndex)
-    : context_(context), record_(record), unitIndex_(unitIndex), status_(record.status) {}
+    : context_(context),
+      record_(record),
+      unitIndex_(unitIndex),
+      address_(record.address),
+      status_(record.status),
+      unitName_(record.nameText()),
+      panel_(context.messages, context.busOf, unitIndex),
+      worker_(UnitWorker::Jobs{[this] { pollTurn(); }, [this] { syncRound(); },
+                               [this] { return dirty_.load() && !error_.load(); },
+                               [this] { return dirty_.load(); }},
+              context.runWorker) {}
 
 std::unique_ptr<UnitController> UnitController::create(ControllerContext& context,
                                                        UnitRecord& record, int unitIndex) {
-    auto c = std::make_unique<UnitController>(Key{}, context, record, unitIndex);
-    c->connect();
-    {
-        std::lock_guard g(c->imageMutex_);
-        c->current_ = ParameterImage::defaultImage();
-        c->imageRead_.store(false);
-    }
-    c->catalogue_.clear();
-    {
-        UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        // A unit that cannot be read keeps the default image.
-        (void)c->fullReadLocked();
-    }
-    c->markSaved();
-    if (c->status() == unit_status::kAvailable) {
-        // Both are silent on failure.
-        (void)c->checkFirmwareVersion();
-        (void)c->readCatalogue();
-    }
-    c->dirty_.store(false);
-    c->stop_.store(false);
-    c->stopped_.store(false);
-    if (context.runSyncThread) c->startSyncThread();
+    auto c = start(context, record, unitIndex);
+    c->finishSetUp();
     return c;
 }
 
+std::unique_ptr<UnitController> UnitController::start(ControllerContext& context,
+                                                      UnitRecord& record, int unitIndex) {
+    auto c = std::make_unique<UnitController>(Key{}, context, record, unitIndex);
+    c->setUp_ = c->worker_.request([raw = c.get()] { raw->setUpOnWorker(); });
+    return c;
+}
+
+void UnitController::finishSetUp() {
+    if (setUp_.valid()) setUp_.wait();
+    setUp_ = {};
+    applyReports();
+    // Both are silent on failure; the notice is asked without anything
+    // held, so the other units go on meanwhile.
+    if (firmware_)
+        noticeFirmwareVersion(firmware_->number(), context_.notices, context_.shell,
+                              context_.startFirmwareUpdate);
+}
+
 UnitController::~UnitController() {
-    stopSyncThread();
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-    disconnectLocked();
+    worker_.stop();
+    // The thread is gone: this thread is the worker now.
+    disconnectOnWorker();
 }
 
-// ---- connection --------------------------------------------------------------------
+// ---- what the UI thread asks of the worker -----------------------------------------------
 
-void UnitController::connect() {
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-    connectLocked();
+void UnitController::runAndShow(std::function<void()> task) {
+    worker_.request(std::move(task)).wait();
+    applyReports();
 }
 
-void UnitController::connectLocked() {
-    if (status() != unit_status::kAvailable) return;
-    if (unitTraceOn()) unitTrace(unitIndex_, "connect");
-    // Edits made while there was no link are not sent: the image waits for
-    // the unit's words, here or, if this read fails, at a later poll.
-    imageRead_.store(false);
-    link_ = std::make_unique<link::UnitLink>();
-    link_->setLinkTimeout(context_.linkTimeout);
-    // A link that does not open stays: the polls report why.
-    if (!link::ok(link_->open(context_.transport, record_.address))) return;
-    std::array<link::IdentityRecord, 1> replies;
-    if (!link::ok(link::identify(*link_, replies))) {
-        setStatus(unit_status::kNoIdentify);
-        return;
-    }
-    identity_ = replies[0];
-    // A refusal (another computer holds the unit) is reported by the next poll.
-    if (!link::ok(link::reserve(*link_))) return;
-    record_.setName(identity_.name());
-    (void)fullReadLocked();
-    if (hasViews_) redrawAll();
+void UnitController::connect() { runAndShow([this] { connectOnWorker(); }); }
+
+void UnitController::disconnect() { runAndShow([this] { disconnectOnWorker(); }); }
+
+std::future<void> UnitController::connectLater() {
+    return worker_.request([this] { connectOnWorker(); });
 }
 
-void UnitController::disconnect() {
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-    disconnectLocked();
-}
-
-void UnitController::disconnectLocked() {
-    if (!link_) return;
-    (void)link::release(*link_);
-    link_.reset();
+std::future<void> UnitController::disconnectLater() {
+    return worker_.request([this] { disconnectOnWorker(); });
 }
 
 void UnitController::setLinkTimeout(std::uint32_t micros) {
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-    if (link_) link_->setLinkTimeout(micros);
+    runAndShow([this, micros] {
+        if (link_) link_->setLinkTimeout(micros);
+    });
 }
 
 link::Status UnitController::fullRead() {
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-    return fullReadLocked();
-}
-
-link::Status UnitController::readAllWordsLocked(std::array<std::uint32_t, kImageWords>& words) {
-    if (!link_) return kFullReadNoLink;
-    std::size_t count = kImageWords;
-    if (link::Status s = link::readParameters(*link_, count, words); !link::ok(s)) return s;
-    if (count < kImageWords) return kFullReadShort;
-    return link::Status::Ok;
-}
-
-link::Status UnitController::fullReadLocked() {
-    std::array<std::uint32_t, kImageWords> words{};
-    if (link::Status s = readAllWordsLocked(words); !link::ok(s)) return s;
-    {
-        std::lock_guard g(imageMutex_);
-        current_.words = words;
-        sent_.words = words;
-        ++generation_;
-        imageRead_.store(true);
-    }
-    if (unitTraceOn()) unitTrace(unitIndex_, "full read " + tracedWords(5, std::span(words).subspan(5, 4)));
-    // The image is the unit's now: nothing is left unknown.
-    unconfirmed_.reset();
-    changesUnread_ = false;
-    awaitingPoll_.store(false);
-    takenSinceReport_ = 0;
-    lastFullRead_.store(platform::low32(context_.clock.nowMicros()));
-    return link::Status::Ok;
+    link::Status s = link::Status::Ok;
+    runAndShow([this, &s] { s = fullReadOnWorker(); });
+    return s;
 }
 
 link::Status UnitController::checkFirmwareVersion() {
     link::FirmwareVersion version;
-    {
-        UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        if (!link_) return link::Status::ChannelNoResources;
-        if (link::Status s = link::readFirmwareVersion(*link_, version); !link::ok(s)) return s;
-    }
+    link::Status s = link::Status::Ok;
+    runAndShow([this, &s, &version] { s = readVersionOnWorker(version); });
+    if (!link::ok(s)) return s;
     firmware_ = version;
-    // Asked without the unit lock: other units keep pushing while the box is up.
     noticeFirmwareVersion(version.number(), context_.notices, context_.shell,
                           context_.startFirmwareUpdate);
     return link::Status::Ok;
@@ -155,67 +99,105 @@ link::Status UnitController::checkFirmwareVersion() {
 link::Status UnitController::readCatalogue() {
     catalogue_.clear();
     std::vector<link::ModelEntry> models;
-    {
-        UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        if (!link_) return link::Status::ChannelNoResources;
-        if (link::Status s = link::readCatalogue(*link_, models); !link::ok(s)) return s;
-    }
-    if (models.size() > kMaxCatalogueEntries) models.resize(kMaxCatalogueEntries);
-    catalogue_ = std::move(models);
-    return link::Status::Ok;
+    link::Status s = link::Status::Ok;
+    runAndShow([this, &s, &models] { s = readCatalogueOnWorker(models); });
+    if (link::ok(s)) catalogue_ = std::move(models);
+    return s;
 }
 
-// ---- direct actions ------------------------------------------------------------------
-
 void UnitController::identifyChannel(int channel) {
-    if (!link_) return;
-    const link::IndicatorPattern lit = link::identifyPattern(channel);
-    const link::IndicatorPattern dark{};
-    // The lock is taken per request, not across the waits, so other units'
-    // pushes go on meanwhile. Statuses are not checked.
-    auto show = [this](std::uint8_t mode, const link::IndicatorPattern* pattern) {
-        UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        if (link_) (void)link::setIndicators(*link_, mode, pattern);
-    };
-    for (int i = 0; i < 4; ++i) {
-        show(link::kIndicatorsShowPattern, &lit);
-        context_.clock.sleepMicros(200'000);
-        show(link::kIndicatorsShowPattern, &dark);
-        context_.clock.sleepMicros(200'000);
+    if (worker_.threaded()) {
+        (void)worker_.request([this, channel] { identifyOnWorker(channel); });
+        return;
     }
-    show(link::kIndicatorsNormal, nullptr);
+    runAndShow([this, channel] { identifyOnWorker(channel); });
 }
 
 link::Status UnitController::changeUnitName(std::string_view name) {
-    const std::string padded = paddedName(name);
-    if (padded == paddedName(record_.nameText()) || !link_) return link::Status::Ok;
-    std::array<std::uint32_t, 3> words{};
-    link::packText(padded, ' ', words);
-    {
-        UnitLockGuard lock(UnitLock::process(), UnitLockGuard::wait);
-        if (link::Status s = link::writeUnitInfo(*link_, words); !link::ok(s)) return s;
+    std::string padded(name.substr(0, kUnitNameLength));
+    padded.resize(kUnitNameLength, ' ');
+    if (sameUnitName(padded, record_.nameText()) || !hasLink()) return link::Status::Ok;
+    if (worker_.threaded()) {
+        (void)worker_.request([this, padded] { (void)renameOnWorker(padded); });
+        return link::Status::Ok;
     }
-    if (context_.renameInRoster) context_.renameInRoster(record_.identifier, padded);
-    edited_.store(true);
-    context_.shell.showWaitWindow(std::string(kRenameWaitText));
-    disconnect();
-    // The unit restarts its network side after a rename.
-    context_.clock.sleepMicros(context_.renameWait);
-    context_.shell.hideWaitWindow();
-    connect();
-    return link::Status::Ok;
+    link::Status s = link::Status::Ok;
+    runAndShow([this, &s, &padded] { s = renameOnWorker(padded); });
+    return s;
 }
 
-// A rename made on the unit, seen by the poll (which holds the unit lock).
-void UnitController::renameFromUnitLocked(const std::string& name) {
-    record_.setName(name);
-    views_->relabelUnit(record_.nameText());
-    if (context_.renameInRoster) context_.renameInRoster(record_.identifier, record_.nameText());
-    context_.shell.showWaitWindow(std::string(kRenameWaitText));
-    disconnectLocked();
-    context_.clock.sleepMicros(context_.renameWait);
-    context_.shell.hideWaitWindow();
-    connectLocked();
+void UnitController::setStatus(std::uint32_t status) {
+    record_.status = status;
+    status_.store(status);
+    // Reports the worker made before it took this status do not undo it.
+    const std::uint64_t epoch = ++uiEpoch_;
+    (void)worker_.request([this, status, epoch] {
+        status_.store(status);
+        workerEpoch_ = epoch;
+    });
+}
+
+void UnitController::clearFailures() {
+    shownCounts_.failures = 0;
+    shownCounts_.lastFailure = 0;
+    (void)worker_.request([this] {
+        counts_.failures = 0;
+        counts_.lastFailure = 0;
+    });
+}
+
+// ---- what the worker reports -------------------------------------------------------------
+
+void UnitController::report(UnitReport r) {
+    r.epoch = workerEpoch_;
+    r.status = status_.load();
+    r.hasLink = link_ != nullptr;
+    if (r.kind == UnitReport::Kind::Poll) {
+        r.counts = counts_;
+        r.clockLit = clockLit_;
+    }
+    (void)reports_.push(std::move(r));
+}
+
+bool UnitController::applyReports() {
+    std::vector<UnitReport> reports = reports_.takeAll();
+    for (UnitReport& r : reports) applyReport(r);
+    return !reports.empty();
+}
+
+void UnitController::applyReport(UnitReport& r) {
+    if (r.epoch == uiEpoch_) record_.status = r.status;
+    switch (r.kind) {
+    case UnitReport::Kind::Poll:
+        shownCounts_ = r.counts;
+        if (r.polled) panel_.applyPoll(r, current());
+        return;
+    case UnitReport::Kind::Connected:
+        if (r.name) record_.setName(*r.name);
+        if (panel_.hasViews()) redrawAll();
+        return;
+    case UnitReport::Kind::SetUp:
+        firmware_ = r.firmware;
+        catalogue_ = std::move(r.catalogue);
+        return;
+    case UnitReport::Kind::Renamed:
+        if (r.name) record_.setName(*r.name);
+        panel_.views().relabelUnit(record_.nameText());
+        if (context_.renameInRoster) context_.renameInRoster(record_.identifier, record_.nameText());
+        if (r.byUser) edited_.store(true);
+        context_.shell.showWaitWindow(std::string(kRenameWaitText));
+        return;
+    case UnitReport::Kind::RenameDone:
+        context_.shell.hideWaitWindow();
+        return;
+    }
+}
+
+void UnitController::pause(std::uint64_t micros) {
+    if (worker_.threaded())
+        (void)worker_.pause(micros);
+    else
+        context_.clock.sleepMicros(micros);
 }
 
 // ---- images and views ------------------------------------------------------------------
@@ -251,39 +233,11 @@ void UnitController::clearEditedIndicator() {
     edited_.store(false);
 }
 
-void UnitController::clearShownImages() {
-    panelShown_ = ParameterImage{};
-    stripShown_ = ParameterImage{};
-}
-
 void UnitController::attachViews(UnitViews* views) {
-    views_ = views ? views : &noViews_;
-    hasViews_ = views != nullptr;
-    clearShownImages();
-    if (hasViews_) redrawAll();
+    panel_.attachViews(views);
+    if (panel_.hasViews()) redrawAll();
 }
 
-void UnitController::redrawAll() {
-    const ParameterImage image = current();
-    views_->redrawPanel();
-    views_->relabelUnit(record_.nameText());
-    for (int c = 0; c < kChannels; ++c) {
-        views_->redrawStrip(c);
-        views_->relabelChannel(c, image.channelName(c));
-    }
-    panelShown_ = image;
-    stripShown_ = image;
-}
-
-void UnitController::setStatus(std::uint32_t status) {
-    record_.status = status;
-    status_.store(status);
-}
-
-void UnitController::acknowledgeClip(int channel) {
-    ChannelIndicators& ind = indicators_[static_cast<std::size_t>(channel)];
-    ind.clip = ClipState::Off;
-    views_->showClip(channel, ind.clip);
-}
+void UnitController::redrawAll() { panel_.redrawAll(current(), record_.nameText()); }
 
 }  // namespace quadrel::units

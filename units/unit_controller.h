@@ -1,17 +1,25 @@
 // UnitController: one per active unit. It claims the unit, mirrors its 64
-// parameter words in several images, polls it every 100 ms on the UI thread
-// (meters, clip, indicators, changes made on the unit) and pushes the
-// application's edits from a sync thread of its own.
+// parameter words in several images, polls it every 100 ms (meters, clip,
+// indicators, changes made on the unit) and pushes the application's edits,
+// all from a worker thread of its own (UnitWorker), so a unit that does not
+// answer holds up nobody but its own worker.
 //
 // Threads and what they share:
-//   - UI thread: setup, connect/disconnect, the poll, rename, identify, every
-//     edit, the views. It makes every edit to the current image; the push
-//     writes into it only the words the unit changed on its own.
-//   - the sync thread: every 10 ms while the dirty flag is set and the error
-//     flag is clear, one push under the unit lock.
-//   - The images live behind one short mutex (never held across network
-//     I/O); the flags are atomics; the link is used only under the unit lock
-//     (UnitLock), and is replaced only on the UI thread.
+//   - UI thread: every edit, the views (UnitPanelState), the unit's record.
+//     It asks the worker for connections, renames and identifies, and
+//     applies the worker's reports (applyReports: meters, clip, changed
+//     channels, renames, the unit's status) in the order they were made.
+//   - the worker: the link and everything sent on it (poll, push, connect,
+//     set-up reads, rename and its wait, identify), the poll failure count
+//     and the bookkeeping of writes whose outcome is unknown. It makes every
+//     edit-independent change to the images; the push writes into the
+//     current image only the words the unit changed on its own.
+//   - The images live behind one short mutex of this unit (never held
+//     across network I/O); flags are atomics. Nothing is shared with other
+//     units' controllers.
+// Without a worker thread (ControllerContext::runWorker false: tools and
+// tests) the caller's thread is the worker: requests run at once, and the
+// caller polls (pollUnit, pollTurn) and pushes (syncRound) by hand.
 //
 // A push sends a snapshot of the current image and records exactly that
 // snapshot as sent; the dirty flag is cleared only when no edit came after
@@ -20,16 +28,15 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <utility>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/commands.h"
@@ -40,9 +47,11 @@
 #include "units/message_queue.h"
 #include "units/parameter_image.h"
 #include "units/shell.h"
-#include "units/unit_lock.h"
+#include "units/unit_panel_state.h"
 #include "units/unit_record.h"
+#include "units/unit_report.h"
 #include "units/unit_views.h"
+#include "units/unit_worker.h"
 #include "units/version_check.h"
 
 namespace quadrel::units {
@@ -58,18 +67,14 @@ inline constexpr link::Status kAwaitingPoll = static_cast<link::Status>(1'000'01
 inline constexpr std::size_t kMaxCatalogueEntries = 191;
 inline constexpr std::uint32_t kUnitLinkTimeout = 1'000'000;   // µs, at connection
 inline constexpr std::uint32_t kFullReadInterval = 1'000'000;  // µs between a push's full reads
-inline constexpr std::uint32_t kClipHoldDelay = 1'000'000;     // µs red before amber
-inline constexpr double kMeterDecayPerMs = 0.04;               // meter steps per millisecond
 inline constexpr std::uint64_t kRenameRestartWait = 6'000'000; // µs the unit needs after a rename
-inline constexpr int kSyncPeriodMs = 10;
-inline constexpr int kStopWaitRounds = 1000;                   // × 10 ms at destruction
 inline constexpr std::string_view kRenameWaitText = "Renaming the unit, please wait...";
 
 // What every controller of the application shares. Owned by the
 // application; outlives every controller.
 struct ControllerContext {
     link::UdpTransport& transport;
-    platform::Clock& clock;       // meter, clip and full-read times; the rename wait
+    platform::Clock& clock;       // meter, clip and full-read times; the waits without a worker
     MessageQueue& messages;       // the main window's queue
     Shell& shell;
     VersionNotices& notices;
@@ -82,29 +87,13 @@ struct ControllerContext {
 
     std::uint32_t linkTimeout = kUnitLinkTimeout;
     std::uint64_t renameWait = kRenameRestartWait;
-    // Tests drive the sync rounds themselves (syncRound) when this is false.
-    bool runSyncThread = true;
-};
-
-// The indicators of one channel as the poll last set them. UI thread.
-struct ChannelIndicators {
-    double meter = 0.0;                // displayed level
-    std::uint32_t lastMeterUpdate = 0; // low 32 bits of the clock
-    std::uint32_t lastClipReport = 0;
-    ClipState clip = ClipState::Off;
-    bool sessionSaverLit = false;
-};
-
-// A gain or harmonics knob drag in progress. UI thread.
-struct KnobDrag {
-    bool active = false;
-    int channel = 0;
-    bool harmonics = false;
-    int startValue = 0;
+    // False: no worker thread; the caller's thread does the unit's network
+    // work (tools, and tests that drive polls and pushes by hand).
+    bool runWorker = true;
 };
 
 class UnitController {
-    // Only create() makes controllers.
+    // Only start() makes controllers.
     struct Key {
         explicit Key() = default;
     };
@@ -112,57 +101,84 @@ class UnitController {
 public:
     // UI thread. Sets a controller up for an active entry: connect (status
     // 100 only), default image, full read into the current, sent and saved
-    // images, version check and catalogue read (status 100 only), then the
-    // sync thread. Views are attached afterwards (attachViews); the caller
-    // then adopts the unit-held links. `record` must stay where it is for
-    // the controller's life.
+    // images, version check and catalogue read (status 100 only). Views are
+    // attached afterwards (attachViews); the caller then adopts the
+    // unit-held links. `record` must stay where it is for the controller's
+    // life. create() is start() and finishSetUp().
     static std::unique_ptr<UnitController> create(ControllerContext& context, UnitRecord& record,
                                                   int unitIndex);
-    // UI thread. Stops the sync thread (waiting up to 1000 × 10 ms for it),
-    // then releases the unit and frees the link.
+    // UI thread: the set-up begins on the worker; several units set up at once.
+    static std::unique_ptr<UnitController> start(ControllerContext& context, UnitRecord& record,
+                                                 int unitIndex);
+    // UI thread: waits for the set-up, takes its outcome, and gives the
+    // firmware notice it calls for.
+    void finishSetUp();
+    // UI thread. Stops the worker after the request in hand, then releases
+    // the unit and frees the link.
     ~UnitController();
     UnitController(const UnitController&) = delete;
     UnitController& operator=(const UnitController&) = delete;
 
-    // ---- connection; UI thread, each waits for the unit lock ----
+    // ---- connection; UI thread; each waits for the worker ----
     // Claims the unit (status 100 only): link, Identify (failure: status 97),
     // Reserve, name from the identity, full read, views redrawn.
     void connect();
     // Release (result ignored), close and free the link.
     void disconnect();
+    // The same without waiting: the future is ready when the worker has
+    // done it; then applyReports() shows the outcome. For doing many units
+    // at once.
+    std::future<void> connectLater();
+    std::future<void> disconnectLater();
     // Sets the link's adaptive time-out back to `micros` (it doubles with
     // every lost reply, up to 4 s); for tools and tests that want a quick
     // verdict on a silent unit.
     void setLinkTimeout(std::uint32_t micros);
     // ReadParameters of 64 words into the current and the sent image.
     [[nodiscard]] link::Status fullRead();
-    // ReadVersion; remembers the version and gives the notice it calls for.
+    // Without a worker thread: ReadVersion (remembered, notice given) and
+    // the model catalogue (up to 191 entries; empty on failure).
     [[nodiscard]] link::Status checkFirmwareVersion();
-    // The model catalogue, up to 191 entries; empty on failure.
     [[nodiscard]] link::Status readCatalogue();
 
-    // ---- the worker ----
-    // UI thread, from the poll driver: one poll. A busy unit lock skips the
-    // turn: it returns Ok and pollSkipped() says so.
+    // ---- polls and pushes ----
+    // UI thread (the poll timer): polling on or off for the worker.
+    void setPolling(bool on) { worker_.setPolling(on); }
+    // The worker (or the caller without one): one poll turn as the poll
+    // timer makes it - only for a unit connected or waiting for its first
+    // good poll; no link marks it not responding; the poll's outcome is
+    // counted (the "not responding" rule) and reported.
+    void pollTurn();
+    // Without a worker thread: one poll, shown at once, not counted. Tools
+    // and tests.
     [[nodiscard]] link::Status pollUnit();
-    // UI thread: the last pollUnit() found the unit lock busy and polled nothing.
-    bool pollSkipped() const { return pollSkipped_; }
     // Any thread: the push waits for a poll before it writes again (after a
     // write of unknown outcome); a tool that polls by hand polls now.
     bool awaitingPoll() const { return awaitingPoll_.load(); }
-    // Sync thread (or a test in its place): one round; pushes when dirty and
-    // not in error, if the unit lock is free.
+    // The worker (or a test in its place): one round; pushes when dirty and
+    // not in error.
     void syncRound();
-    // Sync thread, with the unit lock held: one push of the current image's
-    // differences. Exposed for the sync round; use syncRound.
+    // The worker: one push of the current image's differences. Exposed for
+    // the round; use syncRound.
     [[nodiscard]] link::Status pushChanges();
+    // UI thread: applies the reports the worker made since the last call,
+    // in order; false when there were none.
+    bool applyReports();
+    // UI thread: the poll counts as of the last report applied.
+    const PollCounts& pollCounts() const { return shownCounts_; }
+    // UI thread: the failure count starts again (a reconnection).
+    void clearFailures();
+    bool threaded() const { return worker_.threaded(); }
 
-    // ---- direct actions; UI thread, each waits for the unit lock ----
-    // Flashes the channel's front-panel indicators; blocks 1.6 s of clock time.
+    // ---- direct actions; UI thread; the worker makes them ----
+    // Flashes the channel's front-panel indicators for 1.6 s; returns at once
+    // with a worker (its polls wait meanwhile).
     void identifyChannel(int channel);
     // Renames the unit (cut to 12 characters, blank-padded) and restarts the
-    // connection the way the unit needs. Ok also when there was nothing to
-    // do (same name, no link); a failed WriteUnitInfo changes nothing else.
+    // connection the way the unit needs. Without a worker thread it returns
+    // the outcome: Ok also when there was nothing to do (same name, no
+    // link); a failed WriteUnitInfo changes nothing else. With one it
+    // returns Ok at once, and the new name shows when the unit took it.
     [[nodiscard]] link::Status changeUnitName(std::string_view name);
 
     // ---- the images ----
@@ -171,7 +187,7 @@ public:
     // and the dirty flag is set. Returns what `f` returned. A change `f` makes
     // while returning false stays in the image without being pushed on its
     // own (bookkeeping that travels with the next push). An edit wakes the
-    // sync thread, which sleeps while there is nothing to send.
+    // worker, which pushes it at once.
     template <class F>
     bool edit(F&& f) {
         bool changed = false;
@@ -183,7 +199,7 @@ public:
                 dirty_.store(true);
             }
         }
-        if (changed) wakeSync();
+        if (changed) worker_.wake();
         return changed;
     }
     // Any thread: copies taken under the image lock.
@@ -198,9 +214,9 @@ public:
     void clearEditedIndicator();
     // UI thread: what the views last drew; clearShownImages makes the next
     // comparison redraw everything (after the views are rebuilt).
-    ParameterImage& panelShown() { return panelShown_; }
-    ParameterImage& stripShown() { return stripShown_; }
-    void clearShownImages();
+    ParameterImage& panelShown() { return panel_.panelShown(); }
+    ParameterImage& stripShown() { return panel_.stripShown(); }
+    void clearShownImages() { panel_.clearShownImages(); }
     // UI thread: draws the panel and the strips from the current image now
     // (after linking changed the image).
     void redrawViews() { redrawAll(); }
@@ -210,51 +226,57 @@ public:
 
     // ---- flags, any thread ----
     bool dirty() const { return dirty_.load(); }
+    // Set by the worker after a failed poll: no push until a good one.
     bool error() const { return error_.load(); }
     void setError(bool on) { error_.store(on); }
     // Lit while words 1-41 of the current image differ from the saved image
-    // (kept by the sync thread's pushes and by renames); the panel reads it
+    // (kept by the worker's pushes and by renames); the panel reads it
     // when it paints.
     bool editedIndicator() const { return edited_.load(); }
-    bool stopped() const { return stopped_.load(); }
-    // The rounds the sync thread has made (it makes none while nothing is
-    // dirty); for tests and diagnostics.
-    std::uint64_t syncRounds() const { return syncRounds_.load(); }
+    // Rounds of work the worker made; diagnostics.
+    std::uint64_t workerRounds() const { return worker_.rounds(); }
 
     // ---- the unit ----
-    // Any thread: the unit's status as last set through setStatus.
+    // Any thread: the unit's status (the worker's; the UI's setStatus wins
+    // over what the worker set before it).
     std::uint32_t status() const { return status_.load(); }
-    // UI thread: sets the record's status and the copy the sync thread reads.
+    // UI thread: sets the record's status and the worker's.
     void setStatus(std::uint32_t status);
     // Any thread (fixed for the controller's life).
     int unitIndex() const { return unitIndex_; }
     int globalChannel(int channel) const { return unitIndex_ * kChannels + channel; }
+    // Any thread: whether the worker holds a link to the unit.
+    bool hasLink() const { return hasLink_.load(); }
 
     // UI thread, all below; what they return is the controller's.
     UnitRecord& record() { return record_; }
-    bool hasLink() const { return link_ != nullptr; }
-    const link::IdentityRecord& identity() const { return identity_; }
     const std::optional<link::FirmwareVersion>& firmwareVersion() const { return firmware_; }
     const std::vector<link::ModelEntry>& catalogue() const { return catalogue_; }
-    std::uint32_t changeMask() const { return changeMask_; }
-    const ChannelIndicators& indicators(int channel) const {
-        return indicators_[static_cast<std::size_t>(channel)];
-    }
-    // The user clicked the clip LED: it goes dark.
-    void acknowledgeClip(int channel);
-    bool clockLockLit() const { return clockLit_; }
-    KnobDrag& knobDrag() { return knobDrag_; }
+    std::uint32_t changeMask() const { return panel_.changeMask(); }
+    const ChannelIndicators& indicators(int channel) const { return panel_.indicators(channel); }
+    void acknowledgeClip(int channel) { panel_.acknowledgeClip(channel); }
+    bool clockLockLit() const { return panel_.clockLockLit(); }
+    KnobDrag& knobDrag() { return panel_.knobDrag(); }
 
-    // For create() only (the key cannot be made elsewhere).
+    // For start() only (the key cannot be made elsewhere).
     UnitController(Key, ControllerContext& context, UnitRecord& record, int unitIndex);
 
 private:
-    // With the unit lock held.
-    void connectLocked();
-    void disconnectLocked();
-    link::Status fullReadLocked();
+    // ---- the worker's side (unit_connection.cpp, unit_poll.cpp, unit_push.cpp) ----
+    void setUpOnWorker();
+    void connectOnWorker();
+    void disconnectOnWorker();
+    link::Status fullReadOnWorker();
+    link::Status readVersionOnWorker(link::FirmwareVersion& version);
+    link::Status readCatalogueOnWorker(std::vector<link::ModelEntry>& models);
+    void identifyOnWorker(int channel);
+    link::Status renameOnWorker(const std::string& padded);
+    // The connection's restart after a rename, either way it was made.
+    void restartAfterRename();
     // ReadParameters of all 64 words; fewer is kFullReadShort.
-    link::Status readAllWordsLocked(std::array<std::uint32_t, kImageWords>& words);
+    link::Status readAllWords(std::array<std::uint32_t, kImageWords>& words);
+    // One poll's requests; the report to show (outcome set).
+    UnitReport pollOnWorker();
     // Under imageMutex_: the unit's 64 words become the sent image. A word
     // the unit holds that is neither what we last knew nor what a write of
     // unknown outcome tried (unconfirmed_) is the unit's own change; it goes
@@ -267,27 +289,23 @@ private:
     // holds, in a word that write changed and that has a change-mask bit of
     // its own, what the word held before.
     bool triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const;
-    void renameFromUnitLocked(const std::string& name);
+    void report(UnitReport r);
+    // Waits `micros` (the worker's own wait, cut short when it stops; the
+    // context's clock without a worker thread).
+    void pause(std::uint64_t micros);
+
+    // ---- the UI side ----
+    // Runs `task` on the worker and waits; then shows what it reported.
+    void runAndShow(std::function<void()> task);
+    void applyReport(UnitReport& r);
     void redrawAll();
-
-    void pollChannel(int channel, const link::PollResult& poll, const ParameterImage& image,
-                     std::uint32_t now);
-    void refreshChangedChannel(int channel, const ParameterImage& image);
-    void postEvent(std::int64_t code, int channel);
-
-    void startSyncThread();
-    void stopSyncThread();
-    void syncLoop();
-    void wakeSync();
 
     ControllerContext& context_;
     UnitRecord& record_;
     const int unitIndex_;
+    const platform::Ipv4Address address_;
     std::atomic<std::uint32_t> status_;
-
-    // Under the unit lock; replaced only on the UI thread.
-    std::unique_ptr<link::UnitLink> link_;
-    link::IdentityRecord identity_;
+    std::atomic<bool> hasLink_{false};
 
     // The images and the edit generation, under imageMutex_.
     mutable std::mutex imageMutex_;
@@ -296,31 +314,15 @@ private:
     ParameterImage saved_;
     std::uint64_t generation_ = 0;
 
-    // UI thread.
-    ParameterImage panelShown_;
-    ParameterImage stripShown_;
-    std::uint32_t changeMask_ = 0;
-    bool unitChanged_ = false;
-    // The current image holds what the unit holds (a full read succeeded
-    // since set-up). Until then it is the default image, and pushing it
-    // would write the defaults over the unit's settings: pushes wait, and
-    // each good poll tries the read again.
-    std::atomic<bool> imageRead_{false};
-    // The push's full read found words the unit changed without reporting
-    // them (a front-panel change whose changed-words read was lost) and took
-    // them into the current image; the next poll redraws (UI thread).
-    std::atomic<bool> adoptedFromUnit_{false};
+    // ---- the worker's, and nobody else's ----
+    std::unique_ptr<link::UnitLink> link_;
+    link::IdentityRecord identity_;
+    std::string unitName_;        // the name as the worker last learnt it
+    std::uint64_t workerEpoch_ = 0;
+    PollCounts counts_;
     bool clockLit_ = false;
-    bool pollSkipped_ = false;
-    std::array<ChannelIndicators, kChannels> indicators_{};
-    KnobDrag knobDrag_;
-    std::vector<link::ModelEntry> catalogue_;
-    std::optional<link::FirmwareVersion> firmware_;
-    NoViews noViews_;
-    UnitViews* views_ = &noViews_;
-    bool hasViews_ = false;
-
-    // With the unit lock held (the poll or the push).
+    std::optional<link::FirmwareVersion> setUpFirmware_;
+    std::vector<link::ModelEntry> setUpCatalogue_;
     // A write whose reply did not come back or did not check: the unit may
     // or may not hold these words. Nothing is written again until a read
     // of the unit tells, so a change made on the unit meanwhile is not
@@ -335,26 +337,39 @@ private:
     ParameterImage currentAtLostRead_;
     // Likewise for a unit-information read (a rename made on the unit).
     bool infoUnread_ = false;
-    // Set by the push or a failed changed-words read, cleared by the next
-    // good poll: the push writes nothing meanwhile (see pushChanges).
-    std::atomic<bool> awaitingPoll_{false};
     // Words the push's reads took from the unit since the last change
     // report: the report names them again, as changes already taken.
     std::uint64_t takenSinceReport_ = 0;
-
-    // Sync thread (the push), with the unit lock held.
-    std::atomic<std::uint32_t> lastFullRead_{0};
+    std::uint32_t lastFullRead_ = 0;
     std::uint64_t pushedGeneration_ = 0;
+    // The current image holds what the unit holds (a full read succeeded
+    // since set-up). Until then it is the default image, and pushing it
+    // would write the defaults over the unit's settings: pushes wait, and
+    // each good poll tries the read again.
+    std::atomic<bool> imageRead_{false};
+    // The push's full read found words the unit changed without reporting
+    // them (a front-panel change whose changed-words read was lost) and took
+    // them into the current image; the next poll redraws.
+    bool adoptedFromUnit_ = false;
+    // Set by the push or a failed changed-words read, cleared by the next
+    // good poll: the push writes nothing meanwhile (see pushChanges).
+    std::atomic<bool> awaitingPoll_{false};
 
     std::atomic<bool> dirty_{false};
     std::atomic<bool> error_{false};
     std::atomic<bool> edited_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> stopped_{false};
-    std::atomic<std::uint64_t> syncRounds_{0};
-    std::mutex syncMutex_;
-    std::condition_variable syncWake_;
-    std::thread syncThread_;
+
+    // ---- the UI thread's ----
+    std::uint64_t uiEpoch_ = 0;
+    PollCounts shownCounts_;
+    std::optional<link::FirmwareVersion> firmware_;
+    std::vector<link::ModelEntry> catalogue_;
+    std::future<void> setUp_;
+    UnitPanelState panel_;
+
+    ReportQueue reports_;
+    // Last: its thread runs the members above and is stopped first.
+    UnitWorker worker_;
 };
 
 }  // namespace quadrel::units

@@ -1,9 +1,10 @@
-// The poll: one StatusPoll per unit and tick, and what it tells the views.
+// The poll: one StatusPoll per unit every 100 ms, the reads its flags call
+// for, and the report of what it found. The worker makes it; the UI thread
+// shows the report (UnitPanelState).
 #include <algorithm>
 
 #include "link/packed_text.h"
-#include "units/channel_events.h"
-#include "units/messages.h"
+#include "units/poll_failures.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
 
@@ -17,14 +18,48 @@ constexpr std::size_t kUnitInfoNameLength = 15;
 
 }  // namespace
 
-link::Status UnitController::pollUnit() {
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
-    pollSkipped_ = !lock.owns();
-    if (pollSkipped_) return link::Status::Ok;  // a push is under way: this turn is skipped
-    if (!link_) return link::Status::ChannelNoResources;
+void UnitController::pollTurn() {
+    const std::uint32_t status = status_.load();
+    if (status != unit_status::kAvailable && status != unit_status::kNoIdentify) return;
+    if (!link_) {
+        status_.store(unit_status::kNotResponding);
+        error_.store(false);
+        counts_.failures = 0;
+        counts_.lastFailure = 0;
+        report(UnitReport{});
+        return;
+    }
+    UnitReport r = pollOnWorker();
+    // Counted here, before anything else runs on this worker: a push never
+    // slips in between a failed poll and the error flag it sets.
+    const std::uint32_t now = countPoll(counts_, r.outcome, status_.load(), current());
+    error_.store(!link::ok(r.outcome));
+    status_.store(now);
+    report(std::move(r));
+}
 
-    link::PollResult poll;
-    if (link::Status s = link::statusPoll(*link_, poll); !link::ok(s)) return s;
+link::Status UnitController::pollUnit() {
+    UnitReport r = pollOnWorker();
+    const link::Status s = r.outcome;
+    report(std::move(r));
+    applyReports();
+    return s;
+}
+
+UnitReport UnitController::pollOnWorker() {
+    UnitReport r;
+    if (!link_) {
+        r.outcome = link::Status::ChannelNoResources;
+        return r;
+    }
+    if (link::Status s = link::statusPoll(*link_, r.poll); !link::ok(s)) {
+        r.outcome = s;
+        return r;
+    }
+    const link::PollResult& poll = r.poll;
+    r.time = platform::low32(context_.clock.nowMicros());
+    for (std::size_t c = 0; c < 4; ++c)
+        if (poll.clip[c]) r.clipTime[c] = r.time;
 
     // Clock lock LED: steady while locked to the external source, blinking
     // while not, dark on the internal clock.
@@ -32,7 +67,6 @@ link::Status UnitController::pollUnit() {
         clockLit_ = poll.clockNotLocked ? !clockLit_ : true;
     else
         clockLit_ = false;
-    views_->showClockLock(clockLit_);
 
     // A unit-information read that failed is made again: the unit cleared
     // its flag when it answered, even if the answer was lost.
@@ -42,23 +76,43 @@ link::Status UnitController::pollUnit() {
         const bool read = link::ok(link::readUnitInfo(*link_, count, info));
         infoUnread_ = !read;
         if (read && count > kUnitInfoNameWord) {
-            const std::string name =
-                link::unpackText(std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
-                           kUnitInfoNameLength);
-            if (!sameUnitName(name, record_.nameText()))
-                renameFromUnitLocked(name);
+            const std::string name = link::unpackText(
+                std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
+                kUnitInfoNameLength);
+            if (!sameUnitName(name, unitName_)) {
+                // Renamed on the unit: the name is taken and the connection
+                // restarts as after a rename made here.
+                unitName_ = name.substr(0, kUnitNameLength);
+                UnitReport renamed;
+                renamed.kind = UnitReport::Kind::Renamed;
+                renamed.name = unitName_;
+                report(std::move(renamed));
+                restartAfterRename();
+            }
         }
-        if (!link_) return link::Status::ChannelNoResources;
+        if (!link_) {
+            r.outcome = link::Status::ChannelNoResources;
+            return r;
+        }
     }
+    r.polled = true;
+    // A read below that fails ends the poll unshown; what it had found
+    // changed is shown by the next good one.
+    auto fail = [&](link::Status s) {
+        if (r.unitChanged) adoptedFromUnit_ = true;
+        r.polled = false;
+        r.outcome = s;
+        return r;
+    };
 
     // Words the push took from the unit are shown like reported changes.
-    if (adoptedFromUnit_.exchange(false)) unitChanged_ = true;
+    if (std::exchange(adoptedFromUnit_, false)) r.unitChanged = true;
 
     // A unit whose words could not be read at set-up is read now; edits
     // made meanwhile were made to the default image and give way.
     if (!imageRead_.load()) {
-        if (link::Status s = fullReadLocked(); !link::ok(s)) return s;
-        unitChanged_ = true;
+        if (link::Status s = fullReadOnWorker(); !link::ok(s)) return fail(s);
+        r.unitChanged = true;
     }
 
     if (poll.parametersChanged) {
@@ -73,7 +127,7 @@ link::Status UnitController::pollUnit() {
             changesUnread_ = true;
             awaitingPoll_.store(true);
             if (unitTraceOn()) unitTrace(unitIndex_, "poll changed-words read failed: " + std::to_string(static_cast<int>(s)));
-            return s;
+            return fail(s);
         }
         std::string trace;
         {
@@ -109,15 +163,15 @@ link::Status UnitController::pollUnit() {
         }
         if (unitTraceOn()) unitTrace(unitIndex_, "poll changed words, mask " + std::to_string(mask) + ":" + trace);
         takenSinceReport_ = 0;
-        changeMask_ = mask;
-        unitChanged_ = true;
+        r.changeMask = mask;
+        r.unitChanged = true;
     }
 
     // After a changed-words read that failed, the changes it carried are
     // found by comparing the whole image with what we last knew.
     if (changesUnread_) {
         std::array<std::uint32_t, kImageWords> words{};
-        if (link::Status s = readAllWordsLocked(words); !link::ok(s)) return s;
+        if (link::Status s = readAllWords(words); !link::ok(s)) return fail(s);
         {
             std::lock_guard g(imageMutex_);
             // A word a write of unknown outcome changed and that reads as
@@ -134,107 +188,13 @@ link::Status UnitController::pollUnit() {
             takenSinceReport_ = 0;
         }
         changesUnread_ = false;
-        unitChanged_ = true;
+        r.unitChanged = true;
     }
 
     // The unit's changes are in: a push held back for them may write. What
     // a write of unknown outcome left as before never arrived.
     if (awaitingPoll_.exchange(false)) unconfirmed_.reset();
-
-    const ParameterImage image = current();
-    const std::uint32_t now = platform::low32(context_.clock.nowMicros());
-    for (int c = 0; c < kChannels; ++c) {
-        pollChannel(c, poll, image, now);
-        if (unitChanged_) refreshChangedChannel(c, image);
-    }
-    if (unitChanged_) {
-        // What the unit changed reaches the plug-ins; the bridge passes on
-        // only what differs from what it last sent.
-        for (int c = 0; c < kChannels; ++c)
-            postChannelState(context_.messages, globalChannel(c), false);
-        views_->redrawPanel();
-        panelShown_ = image;
-        unitChanged_ = false;
-    }
-    return link::Status::Ok;
-}
-
-void UnitController::pollChannel(int c, const link::PollResult& poll, const ParameterImage& image,
-                                 std::uint32_t now) {
-    const auto i = static_cast<std::size_t>(c);
-    ChannelIndicators& ind = indicators_[i];
-
-    // Meter: a falling level decays at a fixed rate (it may undershoot the
-    // new level); a rising one jumps.
-    const double level = poll.level[i];
-    if (ind.meter > level) {
-        const std::uint32_t ms = (now - ind.lastMeterUpdate) / 1000u;
-        ind.meter = std::max(0.0, ind.meter - kMeterDecayPerMs * static_cast<double>(ms));
-    } else {
-        ind.meter = level;
-    }
-    views_->showMeter(c, ind.meter);
-    postEvent(event::kMeter, c);
-    ind.lastMeterUpdate = now;
-
-    // Clip: red while reported and for a second after; then amber until
-    // clicked. Every change to red (from dark or from amber) is a new clip
-    // the plug-in hears of.
-    if (poll.clip[i]) {
-        if (ind.clip != ClipState::Red) {
-            ind.clip = ClipState::Red;
-            views_->showClip(c, ind.clip);
-            postEvent(event::kClip, c);
-        }
-        ind.lastClipReport = now;
-    } else if (ind.clip == ClipState::Red && now - ind.lastClipReport > kClipHoldDelay) {
-        ind.clip = ClipState::Held;
-        views_->showClip(c, ind.clip);
-    }
-
-    // Session-saver indicator.
-    auto setSaver = [&](bool lit) {
-        if (ind.sessionSaverLit == lit) return;
-        ind.sessionSaverLit = lit;
-        views_->showSessionSaverIndicator(c, lit);
-        postEvent(event::kSessionSaverIndicator, c);
-    };
-    if (image.sessionSaverByte(c) == 0 && ind.sessionSaverLit) setSaver(false);
-    if (poll.sessionSaver[i])
-        setSaver(true);
-    else if (!channel_word::flag(image.channelWord(c), bit::kSessionSaver))
-        setSaver(false);
-
-    views_->showModelLabel(
-        c, channel_word::input(image.channelWord(c)) == Input::Line ? "FLAT" : image.modelLabel(c));
-}
-
-// After a changed-words read: redraw what changed and tell the channel's
-// link bus.
-void UnitController::refreshChangedChannel(int c, const ParameterImage& image) {
-    const std::size_t channelWord = word::channel(c);
-    const std::size_t modelSlot = word::modelName(c);
-    const std::size_t nameSlot = word::channelName(c);
-    if (wordsDiffer(image, stripShown_, channelWord, 1) ||
-        wordsDiffer(image, stripShown_, modelSlot, 4)) {
-        views_->redrawStrip(c);
-        copyWords(image, stripShown_, channelWord, 1);
-        copyWords(image, stripShown_, modelSlot, 4);
-        const int global = globalChannel(c);
-        const int bus = context_.busOf ? context_.busOf(global) : 0;
-        if (bus >= 1 && bus <= 8)
-            context_.messages.post(msg::kAbsoluteLinkChange, global, bus);
-        else if (bus >= 9 && bus <= 16)
-            context_.messages.post(msg::kRelativeLinkChange, global, bus);
-    }
-    if (wordsDiffer(image, stripShown_, nameSlot, 3)) {
-        views_->relabelChannel(c, image.channelName(c));
-        copyWords(image, stripShown_, nameSlot, 3);
-    }
-}
-
-void UnitController::postEvent(std::int64_t code, int channel) {
-    context_.messages.post(msg::kChannelChanged, code, globalChannel(channel));
+    return r;
 }
 
 }  // namespace quadrel::units

@@ -1,6 +1,5 @@
-// The sync thread and the push: the application's edits to the unit.
+// The push: the application's edits to the unit, made by the worker.
 #include <algorithm>
-#include <chrono>
 
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
@@ -40,53 +39,8 @@ bool outcomeUnknown(link::Status s) {
 
 }  // namespace
 
-void UnitController::startSyncThread() {
-    syncThread_ = std::thread([this] { syncLoop(); });
-}
-
-void UnitController::stopSyncThread() {
-    if (!syncThread_.joinable()) return;
-    {
-        std::lock_guard g(syncMutex_);
-        stop_.store(true);
-    }
-    syncWake_.notify_all();
-    for (int i = 0; i < kStopWaitRounds && !stopped_.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSyncPeriodMs));
-    // A push still in flight ends within its time-outs.
-    syncThread_.join();
-}
-
-// Every 10 ms while the dirty flag is set (a push to make, or to repeat
-// after a failure or a busy unit lock); otherwise asleep until an edit or
-// the stop wakes it: an idle unit costs no wake-ups.
-void UnitController::syncLoop() {
-    std::unique_lock wait(syncMutex_);
-    while (!stop_.load()) {
-        wait.unlock();
-        syncRounds_.fetch_add(1);
-        syncRound();
-        wait.lock();
-        if (dirty_.load())
-            syncWake_.wait_for(wait, std::chrono::milliseconds(kSyncPeriodMs),
-                               [this] { return stop_.load(); });
-        else
-            syncWake_.wait(wait, [this] { return stop_.load() || dirty_.load(); });
-    }
-    stopped_.store(true);
-}
-
-// The flag is set before the lock is taken, so the thread either sees it
-// when it looks or is already waiting when told.
-void UnitController::wakeSync() {
-    { std::lock_guard g(syncMutex_); }
-    syncWake_.notify_one();
-}
-
 void UnitController::syncRound() {
     if (!dirty_.load() || error_.load()) return;
-    UnitLockGuard lock(UnitLock::process(), UnitLockGuard::tryOnly);
-    if (!lock.owns()) return;  // another unit's poll or push: next round
     if (!link::ok(pushChanges())) return;  // stays dirty: repeated next round
     std::lock_guard g(imageMutex_);
     // An edit made after the push took its snapshot keeps the flag set.
@@ -119,11 +73,11 @@ link::Status UnitController::pushChanges() {
     // At most once a second, learn what the unit really holds; and always
     // after a write whose outcome is unknown, before anything is written again.
     const std::uint32_t now = platform::low32(context_.clock.nowMicros());
-    if (unconfirmed_ || now - lastFullRead_.load() > kFullReadInterval) {
-        lastFullRead_.store(now);
+    if (unconfirmed_ || now - lastFullRead_ > kFullReadInterval) {
+        lastFullRead_ = now;
         std::array<std::uint32_t, kImageWords> words{};
         const bool afterUnknown = unconfirmed_.has_value();
-        const link::Status s = readAllWordsLocked(words);
+        const link::Status s = readAllWords(words);
         if (!link::ok(s) && afterUnknown) {
             if (unitTraceOn()) unitTrace(unitIndex_, "push read before writing again failed: " + std::to_string(static_cast<int>(s)));
             return s;  // stays dirty: read again next round
@@ -136,7 +90,7 @@ link::Status UnitController::pushChanges() {
                 if (afterUnknown) missing = triedWordsMissingLocked(words);
                 if (takeUnitWordsLocked(words, nullptr, afterUnknown ? "push read after a write of unknown outcome"
                                                                    : "push read"))
-                    adoptedFromUnit_.store(true);
+                    adoptedFromUnit_ = true;
             }
             // A single-word change the write made that still reads as before
             // either never arrived or was set back on the unit since (a switch

@@ -19,7 +19,7 @@ UnitSession::UnitSession(SessionSetup setup)
                .busOf = [this](int globalChannel) { return linking_.busOf(globalChannel); },
                .linkTimeout = kUnitLinkTimeout,
                .renameWait = setup.renameWait,
-               .runSyncThread = setup.runSyncThread},
+               .runWorker = setup.runWorker},
       active_(context_, setup.timers ? *setup.timers : ownTimers_, std::move(setup.afterPollTick)),
       linking_(active_, messages_) {}
 
@@ -28,7 +28,7 @@ UnitSession::UnitSession(link::UdpTransport& transport,
     : UnitSession(SessionSetup{.transport = transport,
                                .clock = platform::MicroClock::process(),
                                .shell = shell,
-                               .runSyncThread = false}) {
+                               .runWorker = false}) {
     Roster roster;
     if (address) {
         UnitRecord record;
@@ -50,7 +50,7 @@ void UnitSession::handleMessages() {
 link::Status UnitSession::poll() {
     UnitController& c = controller();
     const link::Status s = c.pollUnit();
-    if (link::ok(s) && !c.pollSkipped() && c.status() == unit_status::kNoIdentify)
+    if (link::ok(s) && c.status() == unit_status::kNoIdentify)
         active_.entry(0).setStatus(unit_status::kAvailable);
     return s;
 }

@@ -39,8 +39,9 @@ struct SessionSetup {
     // The "Update Quadrel firmware..." command.
     std::function<void()> startFirmwareUpdate = {};
     std::uint64_t renameWait = kRenameRestartWait;
-    // False: nothing pushes on its own; the caller pushes (pushPending).
-    bool runSyncThread = true;
+    // False: no worker threads; nothing polls or pushes on its own, the
+    // caller does (poll, pushPending).
+    bool runWorker = true;
 };
 
 class UnitSession {

@@ -27,7 +27,7 @@ Application::Application(AppEnvironment env)
               .startFirmwareUpdate =
                   [this] { units_.messages().post(kUpdateFirmwareRequest, 1, 0); },
               .renameWait = env_.renameWait,
-              .runSyncThread = true}),
+              .runWorker = env_.unitWorkers}),
       settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active(), &units_.messages())),
       files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, units_.linking(),
                                                       env_.shell, env_.fileFolder)),

@@ -75,6 +75,10 @@ struct AppEnvironment {
     // program gives its PluginPipe.
     PipeService* pipe = nullptr;
     std::uint64_t renameWait = units::kRenameRestartWait;
+    // False: no worker threads; the poll timer's tick polls every unit and
+    // pushes wait for the caller (tests on a scripted network, whose fakes
+    // are not for several threads).
+    bool unitWorkers = true;
 };
 
 class Application final : public units::RosterHost,

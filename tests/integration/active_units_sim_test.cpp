@@ -2,6 +2,9 @@
 // applyActiveList, and a unit's catalogue reaches the MODELS menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "maintenance/model_menu.h"
 #include "tests/integration/sim_fixture.h"
 #include "tests/support/scripted_shell.h"
@@ -49,9 +52,13 @@ protected:
 TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
     ASSERT_NO_FATAL_FAILURE(activate(2));
     control("fault 2 mute on");
-    for (int tick = 0; tick < 11; ++tick) {
+    // The workers poll on their own; each tick shows what they found.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (active.entry(1).record.status == unit_status::kAvailable &&
+           std::chrono::steady_clock::now() < end) {
         active.controller(1)->setLinkTimeout(50'000);
         active.pollTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(active.entry(1).record.status, unit_status::kNotResponding);
     EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);

@@ -1,6 +1,7 @@
-// Unit controllers, their sync threads and the poll driver against simulated
+// Unit controllers, their workers and the poll driver against simulated
 // units on the test network: connection, polls, pushes, changes made on the
-// unit, failures the simulator injects.
+// unit, failures the simulator injects. The workers poll on their own (the
+// poll timer runs); a tick shows what they reported.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,6 +40,7 @@ protected:
             e.controller = units::UnitController::create(context, e.record, i);
         }
         table.count = static_cast<std::size_t>(count);
+        driver.startTimerIfNeeded(timers);
     }
     units::UnitController& controller(int i) { return *table[static_cast<std::size_t>(i)].controller; }
     units::ActiveEntry& entry(int i) { return table[static_cast<std::size_t>(i)]; }
@@ -83,6 +85,7 @@ protected:
         true};
     units::ActiveTable table;
     units::PollDriver driver{table, nullptr};
+    units::ManualTimers timers;
 };
 
 TEST_F(UnitsSim, SeveralUnitsConnectReadTheirCatalogueAndTakeEdits) {
@@ -116,13 +119,17 @@ TEST_F(UnitsSim, SeveralUnitsConnectReadTheirCatalogueAndTakeEdits) {
 
 TEST_F(UnitsSim, ChangeMadeOnTheUnitWinsOverAnUnsentEdit) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
-    controller(0).setError(true);  // holds the push back, as failing polls would
+    // The worker idle, the push held back as failing polls would hold it.
+    driver.stopTimer(timers);
+    (void)controller(0).fullRead();  // waits for the poll in hand
+    controller(0).setError(true);
     (void)controller(0).edit([](ParameterImage& image) {
         return units::setGain(image, 0, 70, units::GainSource::Knob);
     });
     control("set 1 5 0x80000010");
     control("set 1 30 0x12345678");
-    driver.tick();
+    driver.startTimerIfNeeded(timers);
+    EXPECT_TRUE(tickUntil([&] { return controller(0).current()[30] == 0x12345678u; }));
     EXPECT_EQ(controller(0).current()[5], 0x80000010u);
     EXPECT_EQ(controller(0).current()[30], 0x12345678u);
     EXPECT_FALSE(controller(0).error());
@@ -132,21 +139,28 @@ TEST_F(UnitsSim, ChangeMadeOnTheUnitWinsOverAnUnsentEdit) {
 
 TEST_F(UnitsSim, SilentUnitIsNotRespondingAtTheEleventhEqualFailure) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
+    EXPECT_TRUE(tickUntil([&] { return entry(0).polls > 0; }));
+    EXPECT_EQ(entry(0).failedPolls, 0u);
     control("fault 1 mute on");
-    int ticks = 0;
-    while (entry(0).record.status == unit_status::kAvailable && ticks < 20) {
-        controller(0).setLinkTimeout(kTestLinkTimeout);
-        driver.tick();
-        ++ticks;
-    }
-    EXPECT_EQ(ticks, 11);
+    EXPECT_TRUE(tickUntil(
+        [&] {
+            controller(0).setLinkTimeout(kTestLinkTimeout);
+            return entry(0).record.status != unit_status::kAvailable;
+        },
+        30s));
     EXPECT_EQ(entry(0).record.status, unit_status::kNotResponding);
+    // At its 11th failed poll, and it is polled no more.
+    driver.tick();
+    EXPECT_EQ(entry(0).failedPolls, 11u);
+    std::this_thread::sleep_for(300ms);
+    driver.tick();
+    EXPECT_EQ(entry(0).failedPolls, 11u);
 }
 
 TEST_F(UnitsSim, UnitReservedByAnotherComputerGets90) {
     ASSERT_NO_FATAL_FAILURE(activate(2));
     control("reserve 2");
-    driver.tick();
+    EXPECT_TRUE(tickUntil([&] { return entry(1).record.status != unit_status::kAvailable; }));
     EXPECT_EQ(entry(0).record.status, unit_status::kAvailable);
     EXPECT_EQ(entry(1).record.status, unit_status::kReserved);
 }
@@ -155,8 +169,7 @@ TEST_F(UnitsSim, ClipLightsRedAndHoldsAmberAfterASecond) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
     control("clip 1 2");
     const auto lit = std::chrono::steady_clock::now();  // before the poll that reports it
-    driver.tick();
-    ASSERT_EQ(controller(0).indicators(1).clip, units::ClipState::Red);
+    ASSERT_TRUE(tickUntil([&] { return controller(0).indicators(1).clip == units::ClipState::Red; }));
     EXPECT_TRUE(tickUntil([&] { return controller(0).indicators(1).clip == units::ClipState::Held; },
                           5s));
     EXPECT_GE(std::chrono::steady_clock::now() - lit, 1s);
@@ -166,12 +179,11 @@ TEST_F(UnitsSim, ClipLightsRedAndHoldsAmberAfterASecond) {
 TEST_F(UnitsSim, RenameOnTheUnitReachesTheRecordAndTheRoster) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
     control("name 1 STUDIO");
-    driver.tick();
+    EXPECT_TRUE(tickUntil([&] { return shell.waitWindowsHidden == 1 && controller(0).hasLink(); }));
     EXPECT_EQ(renames, std::vector<std::string>{"STUDIO"});
     EXPECT_EQ(entry(0).record.nameText(), "STUDIO      ");
     EXPECT_EQ(shell.waitWindows.size(), 1u);
-    EXPECT_TRUE(controller(0).hasLink());
-    driver.tick();
+    EXPECT_TRUE(tickUntil([&] { return entry(0).polls > 3; }));
     EXPECT_EQ(entry(0).record.status, unit_status::kAvailable);
     EXPECT_EQ(renames.size(), 1u);
 }

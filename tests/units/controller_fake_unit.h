@@ -72,6 +72,9 @@ public:
     };
     std::vector<Write> writes;
     std::vector<std::uint8_t> opcodes;  // every request, in order
+    // Every request as one letter, in order (wireLetter), for checking the
+    // sequences a unit hears.
+    std::string wire;
     std::vector<std::array<std::uint32_t, 3>> unitInfoWrites;
     std::vector<std::vector<std::uint8_t>> indicatorPayloads;
 
@@ -83,6 +86,27 @@ public:
     void forget() {
         writes.clear();
         opcodes.clear();
+        wire.clear();
+    }
+    // I Identify, V reserve, X release, P StatusPoll, F a 64-word read, C a
+    // changed-words read, W WriteParameters, U ReadUnitInfo, N WriteUnitInfo,
+    // S SetIndicators, R ReadVersion, M a catalogue page, ? anything else.
+    static char wireLetter(std::uint8_t op, const std::vector<std::uint8_t>& payload) {
+        using link::Opcode;
+        switch (static_cast<Opcode>(op)) {
+        case Opcode::Identify: return 'I';
+        case Opcode::Reserve: return 'V';
+        case Opcode::Release: return 'X';
+        case Opcode::StatusPoll: return 'P';
+        case Opcode::ReadParameters: return payload.size() > 2 && payload[2] == 0 ? 'C' : 'F';
+        case Opcode::WriteParameters: return 'W';
+        case Opcode::ReadUnitInfo: return 'U';
+        case Opcode::WriteUnitInfo: return 'N';
+        case Opcode::SetIndicators: return 'S';
+        case Opcode::ReadVersion: return 'R';
+        case Opcode::ReadModelList: return 'M';
+        default: return '?';
+        }
     }
     // A change made on the unit's front panel.
     void setFromPanel(std::size_t word, std::uint32_t value) {
@@ -101,6 +125,7 @@ private:
         if (d.bytes.size() < 3) return {};
         const std::uint8_t op = d.bytes[0];
         opcodes.push_back(op);
+        wire += wireLetter(op, std::vector<std::uint8_t>(d.bytes.begin() + 1, d.bytes.end() - 2));
         if (mute) return {};
         if (auto lost = loseRequests.find(op); lost != loseRequests.end() && lost->second > 0) {
             --lost->second;

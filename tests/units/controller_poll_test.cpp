@@ -340,11 +340,19 @@ TEST_F(PollTest, ARenameWhoseInformationReadIsLostIsReadAgain) {
     EXPECT_EQ(unit.count(Opcode::ReadUnitInfo), 0);
 }
 
-TEST_F(PollTest, BusyUnitLockIsAGoodPollWithoutAsking) {
+// A poll is made whatever else goes on: no lock is shared with other units,
+// and this unit's own pushes run on the same worker, never beside it.
+TEST_F(PollTest, EveryTurnPollsTheUnit) {
     unit.forget();
-    units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
+    (void)c->edit([](units::ParameterImage& im) {
+        im[9] ^= 0x10;
+        return true;
+    });
     EXPECT_EQ(c->pollUnit(), link::Status::Ok);
-    EXPECT_TRUE(unit.opcodes.empty());
+    c->syncRound();
+    EXPECT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(unit.count(link::Opcode::StatusPoll), 2);
+    EXPECT_EQ(unit.count(link::Opcode::WriteParameters), 1);
 }
 
 }  // namespace

@@ -250,20 +250,15 @@ TEST_F(ControllerTest, EditsMadeWithoutALinkNeverGoOutEvenWhenTheReconnectionCan
     EXPECT_EQ(unit.params[9], held);
 }
 
-TEST_F(ControllerTest, PushWaitsWhileInErrorOrWhileTheUnitLockIsTaken) {
+TEST_F(ControllerTest, PushWaitsWhileInError) {
     auto c = create();
     unit.forget();
     (void)c->edit(setWord(9, 0x30));
     c->setError(true);
     c->syncRound();
     EXPECT_TRUE(unit.opcodes.empty());
-    c->setError(false);
-    {
-        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
-        c->syncRound();
-    }
-    EXPECT_TRUE(unit.opcodes.empty());
     EXPECT_TRUE(c->dirty());
+    c->setError(false);
     c->syncRound();
     EXPECT_EQ(unit.params[9], 0x30u);
 }

@@ -85,16 +85,10 @@ TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
 }
 
-TEST_F(PollDriverTest, AGoodPollClearsTheCountABusyLockLeavesIt) {
+TEST_F(PollDriverTest, AGoodPollClearsTheCount) {
     addUnit();
     refusePolls(link::unit_status::kDspTimeout);
     ticks(9);
-    // Another unit's push holds the lock: the turn is skipped and tells
-    // nothing about this unit.
-    {
-        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
-        ticks(3);
-    }
     EXPECT_EQ(entry().failures, 9);
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
     EXPECT_TRUE(controller().error());
@@ -114,22 +108,28 @@ TEST_F(PollDriverTest, AGoodPollClearsTheCountABusyLockLeavesIt) {
     refusePolls(link::unit_status::kDspTimeout);
     ticks(10);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
-    // Skipped turns are no polls.
     EXPECT_EQ(entry().polls, 21u);
     EXPECT_EQ(entry().failedPolls, 20u);
 }
 
-// A unit that stops answering while other units keep the lock busy now and
-// then is still marked at its 11th failure.
-TEST_F(PollDriverTest, AMutedUnitIsMarkedThoughOtherUnitsKeepTheLockBusy) {
+// A unit that stops answering while edits wait for it is marked at its 11th
+// failure, and no push slips in between the failed polls: the worker counts
+// each failure before it does anything else.
+TEST_F(PollDriverTest, AMutedUnitIsMarkedAndNotPushedToWhileEditsWait) {
     addUnit();
+    unit.forget();
     unit.mute = true;
     for (int i = 0; i < 10; ++i) {
+        (void)controller().edit([i](units::ParameterImage& im) {
+            im[9] = static_cast<std::uint32_t>(i) << 4;
+            return true;
+        });
         driver.tick();
-        units::UnitLockGuard held(units::UnitLock::process(), units::UnitLockGuard::wait);
-        driver.tick();
+        controller().syncRound();
     }
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(unit.count(Opcode::WriteParameters), 0);
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 0);
     driver.tick();
     EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
 }

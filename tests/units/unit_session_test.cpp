@@ -49,7 +49,7 @@ TEST_F(UnitSessionTest, TheApplicationsHooksAndTimersReachTheControllers) {
                                     },
                                 .startFirmwareUpdate = [this] { ++firmwareUpdates; },
                                 .renameWait = 1'000,
-                                .runSyncThread = false});
+                                .runWorker = false});
     units::Roster roster = rosterOfOne();
     ASSERT_TRUE(session.active().applyActiveList(roster));
     EXPECT_EQ(firmwareUpdates, 1);

@@ -66,7 +66,7 @@ protected:
                 made.push_back(p.get());
                 return p;
             },
-            nullptr, 0});
+            nullptr, 0, false});
         window.resized = [this](int width) { app->paneResized(width); };
     }
     void start() {
@@ -262,8 +262,10 @@ TEST_F(AppFixture, LinksTheUnitsHoldAreShownAtStartAndLeaveThemUnedited) {
     EXPECT_EQ(joined.current()[units::word::channelExtra(1)], 0u);  // the take-over happened
 
     // The take-over reaches the unit, and the units still count as unedited.
-    for (int i = 0; i < 2000 && (joined.dirty() || app->activeUnits().controller(0)->dirty()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 20 && (joined.dirty() || app->activeUnits().controller(0)->dirty()); ++i) {
+        joined.syncRound();
+        app->activeUnits().controller(0)->syncRound();
+    }
     ASSERT_FALSE(joined.dirty());
     EXPECT_FALSE(joined.editedIndicator());
     EXPECT_FALSE(app->activeUnits().controller(0)->editedIndicator());

@@ -276,6 +276,10 @@ TEST_F(WindowSim, APollThatMovesOneMeterRepaintsThatMeterOnly) {
     for (int unit = 1; unit <= 2; ++unit)
         for (int channel = 1; channel <= 4; ++channel)
             control("signal " + std::to_string(unit) + " " + std::to_string(channel) + " 0");
+    // The meters start dark: polls must have shown the units' signal first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app().activeUnits().entry(0).polls > 2 && app().activeUnits().entry(1).polls > 2; },
+        15000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (std::size_t unit = 0; unit < 2; ++unit)

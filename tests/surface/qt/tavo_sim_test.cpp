@@ -128,6 +128,8 @@ TEST_F(TavoSim, TheHostsMeterAndClipFollowTheUnitsSignal) {
     ASSERT_NO_FATAL_FAILURE(startWithTwoUnits());
     const auto meter = [&] { return app().activeUnits().controller(0)->indicators(0).meter; };
     control("signal 1 1 0");
+    // The meter starts dark: polls must have shown the unit's signal first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().activeUnits().entry(0).polls > 2; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return meter() == 0.0; }, 15000));
     QProcess host;
     ASSERT_NO_FATAL_FAILURE(startHost(host, {"insert", "Unit 1 Chn 1", "idle", "5", "100", "show", "pause", "idle",

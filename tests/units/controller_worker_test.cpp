@@ -1,0 +1,204 @@
+// The unit's worker running for real against the scripted unit while the
+// test thread edits and shows reports, as the UI thread would. Each scripted
+// world is touched only by its own worker. What is checked is the end state
+// (the unit holds the last image), the sequences of requests the unit heard,
+// that one unit's stalled request holds up no other unit, and, under
+// ThreadSanitizer, that the threads share nothing unguarded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "tests/units/controller_fixture.h"
+#include "units/edits.h"
+
+namespace quadrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool waitFor(F&& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(2ms);
+    return done();
+}
+
+bool waitUntilClean(units::UnitController& c) {
+    return waitFor([&] { return !c.dirty(); });
+}
+
+class WorkerTest : public ControllerTest {
+protected:
+    WorkerTest() {
+        context.runWorker = true;
+        context.renameWait = 1'000;
+    }
+};
+
+TEST_F(WorkerTest, SendsEveryEditWhileTheUiThreadEditsAndShowsPolls) {
+    auto c = create();
+    c->setPolling(true);
+    for (int i = 0; i < 200; ++i) {
+        const int channel = i % 4;
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::setGain(image, channel, 14 + i % 60, units::GainSource::Knob);
+        });
+        if (i % 10 == 0) (void)c->applyReports();
+        if (i % 7 == 0) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waitUntilClean(*c));
+    ASSERT_TRUE(waitFor([&] {
+        (void)c->applyReports();
+        return c->pollCounts().polls >= 2;
+    }));
+    EXPECT_FALSE(views.meter.empty()) << "the polls were shown";
+    const units::ParameterImage last = c->current();
+    c.reset();  // joins the worker: the unit's block is ours to read
+    EXPECT_EQ(unit.params, last.words);
+    EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
+}
+
+// With nothing to send and polling off the worker makes no rounds at all,
+// yet every edit still wakes it and is sent.
+TEST_F(WorkerTest, AnIdleWorkerSleepsUntilAnEditWakesIt) {
+    auto c = create();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitUntilClean(*c));
+        const std::uint64_t rounds = c->workerRounds();
+        std::this_thread::sleep_for(40ms);
+        EXPECT_EQ(c->workerRounds(), rounds) << "no rounds while clean";
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::setGain(image, i, 30 + i, units::GainSource::Knob);
+        });
+    }
+    ASSERT_TRUE(waitUntilClean(*c));
+    const units::ParameterImage last = c->current();
+    c.reset();
+    EXPECT_EQ(unit.params, last.words);
+}
+
+TEST_F(WorkerTest, DestructionStopsTheWorkerAndReleasesTheUnit) {
+    auto c = create();
+    c->setPolling(true);
+    c.reset();  // a worker that did not stop would hang here (the test's time-out)
+    EXPECT_EQ(unit.opcodes.back(), link::byte(link::Opcode::Release));
+}
+
+// Rename and identify are the worker's: the UI thread asks and goes on; the
+// rename shows when the reports come.
+TEST_F(WorkerTest, RenameAndIdentifyReturnAtOnceAndShowWhenDone) {
+    auto c = create();
+    const auto asked = std::chrono::steady_clock::now();
+    c->identifyChannel(1);
+    EXPECT_EQ(c->changeUnitName("STUDIO LEFT"), link::Status::Ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "identify alone blinks for 1.6 s";
+    EXPECT_EQ(record.nameText(), "QUADREL 7   ");
+    ASSERT_TRUE(waitFor([&] {
+        (void)c->applyReports();
+        return shell.waitWindowsHidden == 1 && !renames.empty();
+    }));
+    EXPECT_EQ(renames[0].second, "STUDIO LEFT ");
+    EXPECT_EQ(record.nameText(), "STUDIO LEFT ");
+    EXPECT_TRUE(c->editedIndicator());
+    c.reset();
+    EXPECT_EQ(unit.count(link::Opcode::SetIndicators), 9);
+}
+
+// Whatever the worker does - polls with changes made on the unit, pushes,
+// identify, renames made here and on the unit - the unit hears only whole
+// conversations, in the orders one thread doing all of it makes.
+TEST_F(WorkerTest, TheUnitHearsOnlyTheAllowedSequences) {
+    unit.models = {{7, 0x3F, "VINTAGE", "a model"}};
+    int writes = 0;
+    // Runs on the worker, in the unit: front-panel changes and a rename made
+    // on the unit between requests.
+    unit.onWrite = [&] {
+        ++writes;
+        if (writes % 3 == 0) unit.setFromPanel(units::word::channel(writes % 4), 0x80500u + static_cast<std::uint32_t>(writes % 40));
+        if (writes == 10) {
+            unit.infoName = "ON THE UNIT";
+            unit.infoChanged = true;
+        }
+    };
+    auto c = create();
+    c->setPolling(true);
+    for (int i = 0; i < 60; ++i) {
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::toggleSwitch(image, i % 4, units::Switch::Phase);
+        });
+        if (i == 20) c->identifyChannel(2);
+        if (i == 40) (void)c->changeUnitName("RENAMED");
+        (void)c->applyReports();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(waitUntilClean(*c));
+    ASSERT_TRUE(waitFor([&] { return c->applyReports() || c->pollCounts().polls > 0; }));
+    c.reset();
+    const std::string wire = unit.wire;
+    // Set-up, then whole polls, pushes, identifies and renames, then the release.
+    static const std::regex allowed(
+        "IVFF(RM+)?"
+        "(P(U(XIVF)?)?F?C?F?"  // a poll: changes read, a rename on the unit
+        "|F|FW|W"              // a push: its periodic read, its write
+        "|S{9}"                // identify
+        "|NXIVF"               // a rename made here
+        ")*X");
+    EXPECT_TRUE(std::regex_match(wire, allowed)) << wire;
+    EXPECT_NE(wire.find("SSSSSSSSS"), std::string::npos);
+    EXPECT_NE(wire.find("NXIVF"), std::string::npos);
+    EXPECT_NE(wire.find("PUXIVF"), std::string::npos) << "the rename made on the unit";
+    EXPECT_NE(wire.find('C'), std::string::npos) << "a change on the unit read: " << wire;
+}
+
+// A second unit in a scripted world of its own, with its own worker.
+struct OtherUnit {
+    FakeClock clock;
+    FakeNetwork net{clock};
+    link::UdpTransport transport{net, clock};
+    FakeUnit unit{net};
+    units::MessageQueue messages;
+    ScriptedShell shell;
+    units::VersionNotices notices;
+    units::ControllerContext context{transport, clock, messages, shell, notices,
+                                     nullptr,   nullptr, nullptr};
+    units::UnitRecord record;
+    OtherUnit() {
+        (void)transport.startNetwork();
+        record.address = platform::Ipv4Address::fromOctets(10, 77, 0, 12);
+        record.status = units::unit_status::kAvailable;
+    }
+};
+
+// One unit whose request hangs (no answer yet) holds up neither the polls
+// nor the pushes of another: no lock is shared between units.
+TEST_F(WorkerTest, AStalledUnitHoldsUpNoOtherUnit) {
+    std::atomic<bool> stalled{false}, release{false};
+    auto a = create();
+    unit.onWrite = [&] {
+        stalled = true;
+        while (!release) std::this_thread::sleep_for(1ms);
+    };
+    a->setPolling(true);
+    (void)a->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    ASSERT_TRUE(waitFor([&] { return stalled.load(); }));
+
+    OtherUnit b;
+    auto other = units::UnitController::create(b.context, b.record, 1);
+    other->setPolling(true);
+    (void)other->edit([](units::ParameterImage& im) { return units::setGain(im, 2, 50, units::GainSource::Knob); });
+    const bool pushed = waitUntilClean(*other);
+    const bool polled = waitFor([&] {
+        (void)other->applyReports();
+        return other->pollCounts().polls >= 3;
+    });
+    release = true;
+    EXPECT_TRUE(pushed);
+    EXPECT_TRUE(polled);
+    other.reset();
+    EXPECT_EQ(units::channel_word::micCode(b.unit.params[units::word::channel(2)]), 36u);
+}
+
+}  // namespace
+}  // namespace quadrel::test

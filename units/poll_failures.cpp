@@ -1,0 +1,35 @@
+#include "units/poll_failures.h"
+
+#include "units/unit_record.h"
+
+namespace quadrel::units {
+
+int pollFailureLimit(const ParameterImage& image) {
+    return image.sampleRateIndex() >= 5 ? kPollFailureLimitFastRate : kPollFailureLimit;
+}
+
+std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t status,
+                        const ParameterImage& image) {
+    ++counts.polls;
+    if (link::ok(outcome)) {
+        counts.failures = 0;
+        counts.lastFailure = 0;
+        return unit_status::kAvailable;
+    }
+    // The failure's text is not shown: polls fail silently and are counted.
+    ++counts.failedPolls;
+    if (outcome == link::Status::TargetReserved) return unit_status::kReserved;
+    const std::uint32_t e = link::code(outcome);
+    if (e != counts.lastFailure) {
+        counts.failures = 0;
+        counts.lastFailure = e;
+    }
+    if (counts.failures < pollFailureLimit(image)) {
+        ++counts.failures;
+        return status;
+    }
+    counts.failures = 0;
+    return unit_status::kNotResponding;
+}
+
+}  // namespace quadrel::units

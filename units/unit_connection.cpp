@@ -1,0 +1,152 @@
+// The worker's one-off requests: the set-up, connection and release, the
+// full read, the firmware version and catalogue reads, identify and rename.
+#include <algorithm>
+
+#include "link/packed_text.h"
+#include "units/unit_controller.h"
+#include "units/unit_trace.h"
+
+namespace quadrel::units {
+
+void UnitController::setUpOnWorker() {
+    connectOnWorker();
+    {
+        std::lock_guard g(imageMutex_);
+        current_ = ParameterImage::defaultImage();
+        imageRead_.store(false);
+    }
+    // A unit that cannot be read keeps the default image.
+    (void)fullReadOnWorker();
+    markSaved();
+    UnitReport r;
+    r.kind = UnitReport::Kind::SetUp;
+    if (status_.load() == unit_status::kAvailable) {
+        // Both are silent on failure.
+        link::FirmwareVersion version;
+        if (link::ok(readVersionOnWorker(version))) r.firmware = version;
+        std::vector<link::ModelEntry> models;
+        if (link::ok(readCatalogueOnWorker(models))) r.catalogue = std::move(models);
+    }
+    dirty_.store(false);
+    report(std::move(r));
+}
+
+void UnitController::connectOnWorker() {
+    if (status_.load() != unit_status::kAvailable) return;
+    if (unitTraceOn()) unitTrace(unitIndex_, "connect");
+    UnitReport r;
+    r.kind = UnitReport::Kind::Connected;
+    // Edits made while there was no link are not sent: the image waits for
+    // the unit's words, here or, if this read fails, at a later poll.
+    imageRead_.store(false);
+    link_ = std::make_unique<link::UnitLink>();
+    hasLink_.store(true);
+    link_->setLinkTimeout(context_.linkTimeout);
+    // A link that does not open stays: the polls report why.
+    if (!link::ok(link_->open(context_.transport, address_))) return report(std::move(r));
+    std::array<link::IdentityRecord, 1> replies;
+    if (!link::ok(link::identify(*link_, replies))) {
+        status_.store(unit_status::kNoIdentify);
+        return report(std::move(r));
+    }
+    identity_ = replies[0];
+    // A refusal (another computer holds the unit) is reported by the next poll.
+    if (!link::ok(link::reserve(*link_))) return report(std::move(r));
+    unitName_ = identity_.name().substr(0, kUnitNameLength);
+    r.name = unitName_;
+    (void)fullReadOnWorker();
+    report(std::move(r));
+}
+
+void UnitController::disconnectOnWorker() {
+    if (!link_) return;
+    (void)link::release(*link_);
+    link_.reset();
+    hasLink_.store(false);
+}
+
+link::Status UnitController::readAllWords(std::array<std::uint32_t, kImageWords>& words) {
+    if (!link_) return kFullReadNoLink;
+    std::size_t count = kImageWords;
+    if (link::Status s = link::readParameters(*link_, count, words); !link::ok(s)) return s;
+    if (count < kImageWords) return kFullReadShort;
+    return link::Status::Ok;
+}
+
+link::Status UnitController::fullReadOnWorker() {
+    std::array<std::uint32_t, kImageWords> words{};
+    if (link::Status s = readAllWords(words); !link::ok(s)) return s;
+    {
+        std::lock_guard g(imageMutex_);
+        current_.words = words;
+        sent_.words = words;
+        ++generation_;
+        imageRead_.store(true);
+    }
+    if (unitTraceOn()) unitTrace(unitIndex_, "full read " + tracedWords(5, std::span(words).subspan(5, 4)));
+    // The image is the unit's now: nothing is left unknown.
+    unconfirmed_.reset();
+    changesUnread_ = false;
+    awaitingPoll_.store(false);
+    takenSinceReport_ = 0;
+    lastFullRead_ = platform::low32(context_.clock.nowMicros());
+    return link::Status::Ok;
+}
+
+link::Status UnitController::readVersionOnWorker(link::FirmwareVersion& version) {
+    if (!link_) return link::Status::ChannelNoResources;
+    return link::readFirmwareVersion(*link_, version);
+}
+
+link::Status UnitController::readCatalogueOnWorker(std::vector<link::ModelEntry>& models) {
+    if (!link_) return link::Status::ChannelNoResources;
+    if (link::Status s = link::readCatalogue(*link_, models); !link::ok(s)) return s;
+    if (models.size() > kMaxCatalogueEntries) models.resize(kMaxCatalogueEntries);
+    return link::Status::Ok;
+}
+
+// Statuses are not checked: the indicators go back to normal at the end
+// whatever happened on the way.
+void UnitController::identifyOnWorker(int channel) {
+    if (!link_) return;
+    const link::IndicatorPattern lit = link::identifyPattern(channel);
+    const link::IndicatorPattern dark{};
+    auto show = [this](std::uint8_t mode, const link::IndicatorPattern* pattern) {
+        if (link_) (void)link::setIndicators(*link_, mode, pattern);
+    };
+    for (int i = 0; i < 4; ++i) {
+        show(link::kIndicatorsShowPattern, &lit);
+        pause(200'000);
+        show(link::kIndicatorsShowPattern, &dark);
+        pause(200'000);
+    }
+    show(link::kIndicatorsNormal, nullptr);
+}
+
+link::Status UnitController::renameOnWorker(const std::string& padded) {
+    if (!link_) return link::Status::Ok;
+    std::array<std::uint32_t, 3> words{};
+    link::packText(padded, ' ', words);
+    if (link::Status s = link::writeUnitInfo(*link_, words); !link::ok(s)) return s;
+    unitName_ = padded;
+    UnitReport r;
+    r.kind = UnitReport::Kind::Renamed;
+    r.name = padded;
+    r.byUser = true;
+    report(std::move(r));
+    restartAfterRename();
+    return link::Status::Ok;
+}
+
+// The unit restarts its network side after a rename: the connection is
+// released, and claimed again once the unit is back.
+void UnitController::restartAfterRename() {
+    disconnectOnWorker();
+    pause(context_.renameWait);
+    UnitReport done;
+    done.kind = UnitReport::Kind::RenameDone;
+    report(std::move(done));
+    connectOnWorker();
+}
+
+}  // namespace quadrel::units
