@@ -1,6 +1,7 @@
 // Where the server's messages go: the connected plug-in client, if any.
-// Writes happen on the main thread and block until the pipe has taken the
-// message; with no client connected the message is lost.
+// Writes happen on the main thread and never wait for the client: what its
+// pipe cannot take yet is kept, in order, until it reads, and a client that
+// stops reading is let go. With no client connected the message is lost.
 #pragma once
 
 #include <cstdint>

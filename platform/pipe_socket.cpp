@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quadrel::platform {
@@ -45,6 +46,22 @@ bool connectTo(int fd, const sockaddr_un& sa) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
         if (errno != EINTR) return false;
     }
+}
+
+// ppoll with a time-out in µs (negative: without limit).
+int pollFor(pollfd* fds, nfds_t count, std::int64_t timeoutMicros) {
+    timespec ts{};
+    if (timeoutMicros >= 0) {
+        ts.tv_sec = static_cast<time_t>(timeoutMicros / 1'000'000);
+        ts.tv_nsec = static_cast<long>(timeoutMicros % 1'000'000) * 1000;
+    }
+    return ::ppoll(fds, count, timeoutMicros >= 0 ? &ts : nullptr, nullptr);
+}
+
+bool refusedForNow(int error) {
+    // ENOBUFS/ENOMEM: the kernel is short of memory for the message; like a
+    // full buffer, it may pass.
+    return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
 }
 
 // Waits for `fd` to become readable (or to close) unless `wake` fires first.
@@ -99,11 +116,38 @@ void WakeSignal::signal() {
     }
 }
 
+void WakeSignal::clear() {
+    std::uint64_t count = 0;
+    while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
 // --- Server ------------------------------------------------------------------
 
 PipeConnection::~PipeConnection() { ::close(fd_); }
 
-PipeWait PipeConnection::waitReadable(const WakeSignal& wake) { return waitFor(fd_, wake); }
+PipeEvents PipeConnection::wait(const WakeSignal& wake, WakeSignal& nudge, bool writable,
+                                std::int64_t timeoutMicros) {
+    const short socketEvents = static_cast<short>(POLLIN | (writable ? POLLOUT : 0));
+    pollfd fds[3] = {{fd_, socketEvents, 0}, {wake.handle(), POLLIN, 0}, {nudge.handle(), POLLIN, 0}};
+    PipeEvents events;
+    const int n = pollFor(fds, 3, timeoutMicros);
+    if (n < 0) {
+        events.failed = errno != EINTR;
+        return events;
+    }
+    events.woken = fds[1].revents != 0;
+    if (fds[2].revents != 0) {
+        nudge.clear();
+        events.nudged = true;
+    }
+    const short got = fds[0].revents;
+    events.failed = (got & POLLNVAL) != 0;
+    events.writable = (got & POLLOUT) != 0;
+    // A hang-up or an error counts as readable: the read then tells what it was.
+    events.readable = (got & ~POLLOUT & ~POLLNVAL) != 0;
+    return events;
+}
 
 PipeConnection::ReadStatus PipeConnection::receive(std::span<std::uint8_t> buffer,
                                                    std::size_t& length) {
@@ -137,11 +181,13 @@ PipeConnection::ReadStatus PipeConnection::receive(std::span<std::uint8_t> buffe
     }
 }
 
-bool PipeConnection::send(std::span<const std::uint8_t> message) {
+PipeSend PipeConnection::trySend(std::span<const std::uint8_t> message) {
     for (;;) {
-        const ssize_t n = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        return n == static_cast<ssize_t>(message.size());
+        if (n < 0 && refusedForNow(errno)) return PipeSend::Full;
+        // A message is taken whole or not at all on this socket type.
+        return n == static_cast<ssize_t>(message.size()) ? PipeSend::Sent : PipeSend::Gone;
     }
 }
 

@@ -2,7 +2,8 @@
 // boundaries) in a folder of the user's own. The server serves one client at
 // a time: while one is connected it does not listen, so a second client's
 // connect is refused at once. Its reads take at most a few bytes and tell a
-// longer message apart (the rest of it is lost). The client reads a message
+// longer message apart (the rest of it is lost); its sends never wait (the
+// caller keeps what the socket has no room for). The client reads a message
 // in chunks of a given size, in order, as a message-mode pipe hands them out.
 #pragma once
 
@@ -20,8 +21,8 @@ namespace quadrel::platform {
 std::string privateFolderProblem(const std::string& folder);
 
 // Wakes a thread that waits in PipeServer::waitForClient() or
-// PipeConnection::waitReadable(). Any thread may signal it; once signalled
-// it stays so.
+// PipeConnection::wait(). Any thread may signal it; once signalled it stays
+// so until clear().
 class WakeSignal {
 public:
     WakeSignal();
@@ -30,6 +31,8 @@ public:
     WakeSignal& operator=(const WakeSignal&) = delete;
     bool valid() const { return fd_ >= 0; }
     void signal();
+    // For the waiting thread: takes the signal back.
+    void clear();
     int handle() const { return fd_; }
 
 private:
@@ -38,25 +41,44 @@ private:
 
 enum class PipeWait { Ready, Woken, Failed };
 
-// One connection as the server sees it. receive() is for the thread that
-// reads; send() may run on another thread at the same time; shutdown() ends
-// both (a blocked send returns).
+// What a send that does not wait made of a message: taken whole, refused
+// for now (the client has not read enough to make room), or refused for
+// good (the client is gone).
+enum class PipeSend { Sent, Full, Gone };
+
+// What ended a PipeConnection::wait(); more than one may hold.
+struct PipeEvents {
+    bool readable = false;  // a message waits, or the client left
+    bool writable = false;  // room for more, when asked for
+    bool woken = false;     // the wake signal fired
+    bool nudged = false;    // the nudge signal fired (it is cleared)
+    bool failed = false;    // the socket cannot be waited on
+};
+
+// One connection as the server sees it. wait() and receive() are for the
+// thread that reads; trySend() may run on another thread at the same time;
+// shutdown() ends both.
 class PipeConnection {
 public:
     ~PipeConnection();
     PipeConnection(const PipeConnection&) = delete;
     PipeConnection& operator=(const PipeConnection&) = delete;
 
-    PipeWait waitReadable(const WakeSignal& wake);
+    // Waits until the socket is readable (or closed), or writable when
+    // `writable` is asked for, or `wake` or `nudge` fires, or `timeoutMicros`
+    // pass (negative: without limit). The socket says it is writable only
+    // once most of its buffer is free; a send may find room before that. An
+    // interrupted wait reports nothing.
+    PipeEvents wait(const WakeSignal& wake, WakeSignal& nudge, bool writable,
+                    std::int64_t timeoutMicros);
 
     enum class ReadStatus { Message, TooLong, Closed };
     // One waiting message into `buffer`; TooLong when it was longer than the
     // buffer (the message is gone), Closed when the client left or the read
     // failed. `length` is set for Message.
     ReadStatus receive(std::span<std::uint8_t> buffer, std::size_t& length);
-    // One message, waiting until the socket has taken it. False when the
-    // client is gone.
-    bool send(std::span<const std::uint8_t> message);
+    // One message, whole, without waiting.
+    [[nodiscard]] PipeSend trySend(std::span<const std::uint8_t> message);
     void shutdown();
 
     class Passkey {

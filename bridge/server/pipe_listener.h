@@ -4,6 +4,11 @@
 // any other length is dropped; a message longer than 4 bytes ends that
 // connection and the next client is served. While a client is connected no
 // other can connect.
+//
+// Writes never wait (pipe_outbox.h): what the client's socket cannot take yet
+// waits, in order, and the pipe thread sends it as the client reads. A client
+// that takes nothing for a second while messages wait for it (or falls far
+// behind) is disconnected as if it had left, and the next client is served.
 #pragma once
 
 #include <atomic>
@@ -35,6 +40,8 @@ public:
     void stop();
 
     bool connected() const override;
+    // Any thread (the UI thread in the program; the pipe thread may too,
+    // from OnMessage). Returns without waiting for the client.
     void write(std::span<const std::uint8_t> message) override;
 
 private:

@@ -1,10 +1,12 @@
 // The pipe thread on a real socket: what reaches the main thread, what
-// reaches the client, one client at a time, and the folder it trusts.
+// reaches the client, one client at a time, a client that stops reading, and
+// the folder it trusts.
 #include "bridge/server/pipe_listener.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sys/socket.h>
@@ -143,6 +145,81 @@ TEST_F(PipeListenerTest, AMessageLongerThanFourBytesEndsTheConnection) {
     ASSERT_TRUE(next);
     ASSERT_TRUE(next->send(bytes({0xB0, 0x09, 0x02})));
     EXPECT_EQ(inbox.waitFor(1), std::vector<std::uint32_t>{0x0209B0u});
+}
+
+// Three bytes that tell their place in a long run of writes.
+std::vector<std::uint8_t> numbered(int i) {
+    return bytes({i & 0xFF, (i >> 8) & 0xFF, 0x55});
+}
+
+// A client that stops reading (`quadrelctl pipe watch` piped into a pager
+// nobody scrolls, a suspended host) used to fill its socket and then hold
+// the writing thread, and the application's window with it, until it read
+// again. Writes now return at once; a client that has taken nothing for a
+// second, or has let more pile up than is kept for it, is let go, and the
+// next client is served.
+TEST_F(PipeListenerTest, AClientThatStopsReadingIsLetGoAndTheNextIsServed) {
+    struct Case {
+        const char* name;
+        int writes;
+    };
+    const Case cases[] = {
+        {"more than its socket holds", 5000},
+        {"more than is kept for it", 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stuck = connectAndWait();
+        ASSERT_TRUE(stuck);
+        {
+            Watchdog watchdog(std::string("writes to a client that does not read: ") + c.name);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < c.writes; ++i) listener.write(numbered(i));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        }
+        EXPECT_TRUE(eventually([&] { return !listener.connected(); }));
+        // Reading after all, it finds the messages in order up to where its
+        // connection ended, and then the end.
+        int read = 0;
+        for (std::vector<std::uint8_t> chunk; !(chunk = readChunk(*stuck)).empty(); ++read)
+            ASSERT_EQ(chunk, numbered(read));
+        EXPECT_GT(read, 0);
+        EXPECT_LT(read, c.writes);
+    }
+    auto next = connectAndWait();
+    ASSERT_TRUE(next);
+    const auto value = bridge::encodeValueMessage(0, 0, bridge::param::kPresence, 66);
+    listener.write(value);
+    EXPECT_EQ(readChunk(*next), std::vector<std::uint8_t>(value.begin(), value.end()));
+}
+
+// A client that reads slowly but keeps reading is not let go, even while its
+// socket stays nearly full for longer than a second, and gets every message
+// in order, however many are written at once.
+TEST_F(PipeListenerTest, AClientThatReadsSlowlyGetsEveryMessageInOrder) {
+    auto client = connectAndWait();
+    ASSERT_TRUE(client);
+    constexpr int kWrites = 3000;
+    std::vector<std::vector<std::uint8_t>> got;
+    std::thread reader([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            // About 2.4 s of reading one message at a time, slowly.
+            if (i < 300) std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            auto chunk = readChunk(*client);
+            if (chunk.empty()) return;
+            got.push_back(std::move(chunk));
+        }
+    });
+    {
+        Watchdog watchdog("writes to a client that reads slowly");
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWrites; ++i) listener.write(numbered(i));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    reader.join();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kWrites));
+    for (int i = 0; i < kWrites; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], numbered(i)) << i;
+    EXPECT_TRUE(listener.connected());
 }
 
 TEST_F(PipeListenerTest, StopEndsTheConnectionRemovesTheSocketAndMayBeRepeated) {
