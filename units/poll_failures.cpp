@@ -8,6 +8,19 @@ int pollFailureLimit(const ParameterImage& image) {
     return image.sampleRateIndex() >= 5 ? kPollFailureLimitFastRate : kPollFailureLimit;
 }
 
+bool outcomeUnknown(link::Status s) {
+    using link::Status;
+    switch (s) {
+    case Status::UdpTimeout:
+    case Status::WrongResponse:
+    case Status::WrongResponseLength:
+    case Status::ResponseChecksum:
+    case Status::TargetDspTimeout:
+    case Status::ChecksumSignalledDspTimeout: return true;
+    default: return false;
+    }
+}
+
 std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t status,
                         const ParameterImage& image) {
     ++counts.polls;

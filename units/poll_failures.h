@@ -21,6 +21,10 @@ inline constexpr int kPollFailureLimitFastRate = 15;
 
 int pollFailureLimit(const ParameterImage& image);
 
+// A request the unit did not answer, or whose answer did not check: the
+// unit may have carried it out all the same. A refusal is an answer.
+bool outcomeUnknown(link::Status s);
+
 // Counts one poll that ended with `outcome` for a unit at `status`, with
 // `image` (its sample rate sets the limit); returns the unit's new status.
 std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t status,

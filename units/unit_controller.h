@@ -337,10 +337,14 @@ private:
     ParameterImage currentAtLostRead_;
     // Likewise for a unit-information read (a rename made on the unit).
     bool infoUnread_ = false;
+    // When the unit last refused that read.
+    std::optional<std::uint32_t> infoRefusedAt_;
     // Words the push's reads took from the unit since the last change
     // report: the report names them again, as changes already taken.
     std::uint64_t takenSinceReport_ = 0;
     std::uint32_t lastFullRead_ = 0;
+    // When a poll last tried to read the words of a unit never read.
+    std::uint32_t lastImageReadTry_ = 0;
     std::uint64_t pushedGeneration_ = 0;
     // The current image holds what the unit holds (a full read succeeded
     // since set-up). Until then it is the default image, and pushing it

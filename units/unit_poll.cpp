@@ -5,6 +5,7 @@
 
 #include "link/packed_text.h"
 #include "units/poll_failures.h"
+#include "units/setting_merge.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
 
@@ -41,6 +42,8 @@ void UnitController::pollTurn() {
 link::Status UnitController::pollUnit() {
     UnitReport r = pollOnWorker();
     const link::Status s = r.outcome;
+    // A good poll lets a push held back by a failure go again.
+    if (link::ok(s)) error_.store(false);
     report(std::move(r));
     applyReports();
     return s;
@@ -69,12 +72,22 @@ UnitReport UnitController::pollOnWorker() {
         clockLit_ = false;
 
     // A unit-information read that failed is made again: the unit cleared
-    // its flag when it answered, even if the answer was lost.
-    if (poll.unitInfoChanged || infoUnread_) {
+    // its flag when it answered, even if the answer was lost. One the unit
+    // refused is asked again at most once a second, however often the unit
+    // reports its flag.
+    const bool infoRefusedLately = infoRefusedAt_ && r.time - *infoRefusedAt_ < kFullReadInterval;
+    if ((poll.unitInfoChanged || infoUnread_) && !infoRefusedLately) {
         std::array<std::uint32_t, kUnitInfoWords> info{};
         std::size_t count = kUnitInfoWords;
-        const bool read = link::ok(link::readUnitInfo(*link_, count, info));
-        infoUnread_ = !read;
+        const link::Status s = link::readUnitInfo(*link_, count, info);
+        const bool read = link::ok(s);
+        // Only a read whose answer was lost is made again; a refusal would
+        // be refused again at every poll.
+        infoUnread_ = outcomeUnknown(s);
+        if (read || infoUnread_)
+            infoRefusedAt_.reset();
+        else
+            infoRefusedAt_ = r.time;
         if (read && count > kUnitInfoNameWord) {
             const std::string name = link::unpackText(
                 std::span(info).subspan(kUnitInfoNameWord, count - kUnitInfoNameWord),
@@ -109,21 +122,30 @@ UnitReport UnitController::pollOnWorker() {
     if (std::exchange(adoptedFromUnit_, false)) r.unitChanged = true;
 
     // A unit whose words could not be read at set-up is read now; edits
-    // made meanwhile were made to the default image and give way.
-    if (!imageRead_.load()) {
-        if (link::Status s = fullReadOnWorker(); !link::ok(s)) return fail(s);
-        r.unitChanged = true;
+    // made meanwhile were made to the default image and give way. A unit
+    // that answers polls but not this read stays connected with the image
+    // it has, and is asked again at most once a second; the poll itself
+    // went well.
+    if (!imageRead_.load() && r.time - lastImageReadTry_ >= kFullReadInterval) {
+        lastImageReadTry_ = r.time;
+        if (link::Status s = fullReadOnWorker(); link::ok(s))
+            r.unitChanged = true;
+        else if (unitTraceOn())
+            unitTrace(unitIndex_, "poll read of the unit's words failed: " + std::to_string(static_cast<int>(s)));
     }
 
     if (poll.parametersChanged) {
         ParameterImage words = sent();
         std::size_t count = 0;
         std::uint32_t mask = 0;
+        // The edits as the request leaves: one made while it waits for its
+        // answer is newer than the changes it reads.
+        const ParameterImage editsAtRequest = current();
         if (link::Status s = link::readParameters(*link_, count, words.words, &mask); !link::ok(s)) {
             // The unit may have answered and cleared its mask all the same.
             // Edits made from here on are newer than what the read missed;
             // nothing is pushed before a poll has made up for it.
-            if (!changesUnread_) currentAtLostRead_ = current();
+            if (!changesUnread_) currentAtLostRead_ = editsAtRequest;
             changesUnread_ = true;
             awaitingPoll_.store(true);
             if (unitTraceOn()) unitTrace(unitIndex_, "poll changed-words read failed: " + std::to_string(static_cast<int>(s)));
@@ -153,7 +175,19 @@ UnitReport UnitController::pollOnWorker() {
                     // that edit is named in the same report and cannot be
                     // told apart: the edit stays.
                     const bool newerEdit = changesUnread_ && current_[w] != currentAtLostRead_[w];
-                    if (!ours && !newerEdit) current_[w] = words[w];
+                    if (!ours && where.wordCount == 1) {
+                        // What the unit held before its change: what a write
+                        // of unknown outcome tried when the word reads as
+                        // before it (the unit set it back), else what we knew.
+                        const std::uint32_t held =
+                            unconfirmed_ && words[w] == sent_[w] ? (*unconfirmed_)[w] : sent_[w];
+                        // Setting by setting: what the unit changed is the
+                        // unit's, an edit of another setting still waits.
+                        current_[w] = mergeBySetting(w, held, current_[w], words[w],
+                                                     newerEdit ? Prefer::Ours : Prefer::Theirs);
+                    } else if (!ours && !newerEdit) {
+                        current_[w] = words[w];
+                    }
                     if (unitTraceOn() && (words[w] != sent_[w] || where.wordCount == 1))
                         trace += " " + tracedWords(w, std::span(words.words).subspan(w, 1)) + (ours ? " ours" : newerEdit ? " kept newer edit" : " taken");
                     sent_[w] = words[w];
@@ -176,14 +210,9 @@ UnitReport UnitController::pollOnWorker() {
             std::lock_guard g(imageMutex_);
             // A word a write of unknown outcome changed and that reads as
             // before: with the change report lost, a write that never
-            // arrived cannot be told from the unit setting it back. The
-            // unit's word is kept (unless an edit came after that write):
-            // nothing is written over a change made on the unit.
-            if (unconfirmed_)
-                for (std::size_t w = 0; w < kImageWords; ++w)
-                    if ((*unconfirmed_)[w] != sent_[w] && words[w] == sent_[w] &&
-                        current_[w] == (*unconfirmed_)[w])
-                        current_[w] = words[w];
+            // arrived cannot be told from the unit setting it back. The edit
+            // is kept and written again: a lost request is far likelier than
+            // a switch pressed twice in that moment.
             takeUnitWordsLocked(words, &currentAtLostRead_, "poll read after a lost changed-words read");
             takenSinceReport_ = 0;
         }

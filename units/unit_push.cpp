@@ -1,6 +1,8 @@
 // The push: the application's edits to the unit, made by the worker.
 #include <algorithm>
 
+#include "units/poll_failures.h"
+#include "units/setting_merge.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
 
@@ -22,26 +24,18 @@ bool singleWordChange(std::size_t w) {
     return false;
 }
 
-// A failed write the unit may have carried out all the same: no reply, or
-// one that did not check.
-bool outcomeUnknown(link::Status s) {
-    using link::Status;
-    switch (s) {
-    case Status::UdpTimeout:
-    case Status::WrongResponse:
-    case Status::WrongResponseLength:
-    case Status::ResponseChecksum:
-    case Status::TargetDspTimeout:
-    case Status::ChecksumSignalledDspTimeout: return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 void UnitController::syncRound() {
     if (!dirty_.load() || error_.load()) return;
-    if (!link::ok(pushChanges())) return;  // stays dirty: repeated next round
+    if (const link::Status s = pushChanges(); !link::ok(s)) {
+        // Stays dirty: repeated next round. A request the unit did not
+        // answer is repeated only after a good poll: a unit that has just
+        // gone silent costs one time-out per poll, not one every 10 ms, and
+        // its polls go on being counted.
+        if (outcomeUnknown(s)) error_.store(true);
+        return;
+    }
     std::lock_guard g(imageMutex_);
     // An edit made after the push took its snapshot keeps the flag set.
     if (generation_ == pushedGeneration_) dirty_.store(false);
@@ -114,27 +108,37 @@ link::Status UnitController::pushChanges() {
         sentNow = sent_;
         pushedGeneration_ = generation_;
     }
-    std::size_t first = kImageWords, last = 0;
-    for (std::size_t w = 0; w < kImageWords; ++w) {
-        if (snapshot[w] == sentNow[w]) continue;
-        first = std::min(first, w);
-        last = w;
+    // Only the words that differ are written, one write per run of them: a
+    // word between two runs may have been changed on the unit since we read
+    // it, and writing our copy would undo that change.
+    for (std::size_t first = 0; first < kImageWords;) {
+        if (snapshot[first] == sentNow[first]) {
+            ++first;
+            continue;
+        }
+        std::size_t end = first;
+        while (end < kImageWords && snapshot[end] != sentNow[end]) ++end;
+        const std::size_t count = end - first;
+        const auto words = std::span(snapshot.words).subspan(first, count);
+        const link::Status s = link::writeParameters(*link_, count, words, first);
+        if (unitTraceOn())
+            unitTrace(unitIndex_, "push write " + tracedWords(first, words) + " -> " +
+                                      std::to_string(static_cast<int>(s)));
+        if (!link::ok(s)) {
+            // A refusal is an answer: the unit did not take the words.
+            if (outcomeUnknown(s)) {
+                std::lock_guard g(imageMutex_);
+                unconfirmed_ = sent_;
+                std::copy(words.begin(), words.end(), unconfirmed_->words.begin() + static_cast<std::ptrdiff_t>(first));
+            }
+            return s;
+        }
+        {
+            std::lock_guard g(imageMutex_);
+            std::copy(words.begin(), words.end(), sent_.words.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        first = end;
     }
-    if (first == kImageWords) return link::Status::Ok;
-
-    const std::size_t count = last - first + 1;
-    const link::Status s =
-        link::writeParameters(*link_, count, std::span(snapshot.words).subspan(first, count), first);
-    if (unitTraceOn())
-        unitTrace(unitIndex_, "push write " + tracedWords(first, std::span(snapshot.words).subspan(first, count)) +
-                                  " -> " + std::to_string(static_cast<int>(s)));
-    if (!link::ok(s)) {
-        // A refusal is an answer: the unit did not take the words.
-        if (outcomeUnknown(s)) unconfirmed_ = snapshot;
-        return s;
-    }
-    std::lock_guard g(imageMutex_);
-    sent_ = snapshot;
     return link::Status::Ok;
 }
 
@@ -152,13 +156,20 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
         // What the unit holds when nothing but our own writes touched it.
         const std::uint32_t ours = unconfirmed_ ? (*unconfirmed_)[w] : sent_[w];
         if (words[w] == sent_[w] || words[w] == ours) continue;
-        // Only the words with an edit of ours waiting are the application's
-        // to write; the others take the unit's change.
-        const bool take = current_[w] == ours || (editsBefore && current_[w] == (*editsBefore)[w]);
+        // A word with no edit of ours waiting takes the unit's change. With
+        // one, the two are merged setting by setting; a setting both
+        // changed keeps our edit, unless the edit is older than the unit's
+        // report (`editsBefore`).
+        const bool noEdit = current_[w] == ours;
+        const bool olderEdit = editsBefore && current_[w] == (*editsBefore)[w];
+        const std::uint32_t now =
+            noEdit ? words[w]
+                   : mergeBySetting(w, ours, current_[w], words[w], olderEdit ? Prefer::Theirs : Prefer::Ours);
         if (unitTraceOn())
-            trace += " " + tracedWords(w, std::span(words).subspan(w, 1)) + (take ? " taken" : " kept ours");
-        if (take) {
-            current_[w] = words[w];
+            trace += " " + tracedWords(w, std::span(words).subspan(w, 1)) +
+                     (noEdit ? " taken" : now == current_[w] ? " kept ours" : " merged");
+        if (now != current_[w]) {
+            current_[w] = now;
             takenSinceReport_ |= std::uint64_t{1} << w;
             taken = true;
         }

@@ -64,8 +64,9 @@ bool UnitSession::pushPending(int timeoutMs) {
     const std::uint64_t end = clock.nowMicros() + static_cast<std::uint64_t>(timeoutMs) * 1000u;
     while (controller().dirty() && clock.nowMicros() < end) {
         // The push waits for the unit's change report after a write whose
-        // reply was lost; nothing else polls here.
-        if (controller().awaitingPoll()) (void)poll();
+        // reply was lost, and for a good poll after one the unit did not
+        // answer; nothing else polls here.
+        if (controller().awaitingPoll() || controller().error()) (void)poll();
         controller().syncRound();
         if (controller().dirty()) clock.sleepMicros(10'000);
     }

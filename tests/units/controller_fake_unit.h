@@ -64,6 +64,8 @@ public:
 
     // Runs when a WriteParameters arrives, before the unit applies it.
     std::function<void()> onWrite;
+    // Runs when any request arrives, before the unit looks at it.
+    std::function<void(char wireLetter)> onRequest;
 
     // ---- what it was asked ----
     struct Write {
@@ -126,6 +128,7 @@ private:
         const std::uint8_t op = d.bytes[0];
         opcodes.push_back(op);
         wire += wireLetter(op, std::vector<std::uint8_t>(d.bytes.begin() + 1, d.bytes.end() - 2));
+        if (onRequest) onRequest(wire.back());
         if (mute) return {};
         if (auto lost = loseRequests.find(op); lost != loseRequests.end() && lost->second > 0) {
             --lost->second;

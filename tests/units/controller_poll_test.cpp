@@ -238,8 +238,11 @@ TEST_F(PollTest, ChangesOnTheUnitReplaceOnlyTheWordsTheyTouch) {
     EXPECT_EQ(c->current()[37], 0x37u);
     unit.forget();
     c->syncRound();
-    ASSERT_EQ(unit.writes.size(), 1u);
+    // Our two words, each written alone: the words between them are the unit's.
+    ASSERT_EQ(unit.writes.size(), 2u);
     EXPECT_EQ(unit.writes[0].start, 7u);
+    EXPECT_EQ(unit.writes[0].words.size(), 1u);
+    EXPECT_EQ(unit.writes[1].start, 37u);
     EXPECT_EQ(unit.params[5], 0x80521u);
     EXPECT_EQ(unit.params[34], 0x41424344u);
     EXPECT_EQ(unit.params[7], edited);
@@ -353,6 +356,76 @@ TEST_F(PollTest, EveryTurnPollsTheUnit) {
     EXPECT_EQ(c->pollUnit(), link::Status::Ok);
     EXPECT_EQ(unit.count(link::Opcode::StatusPoll), 2);
     EXPECT_EQ(unit.count(link::Opcode::WriteParameters), 1);
+}
+
+// A channel word holds ten settings. A +48 V switched on at the front panel
+// and a gain edit of ours waiting for the same channel are both kept,
+// whichever the program learns of first: the poll's change report or the
+// push's own read of the unit. It used to be settled for the whole word:
+// the +48 V was switched off again, or the gain edit was lost.
+TEST_F(PollTest, APanelChangeAndAnEditOfAnotherSettingOfTheSameChannelAreBothKept) {
+    const std::size_t w = units::word::channel(1);
+    const std::uint32_t phantom = 1u << units::bit::kPhantom;
+    for (bool reportFirst : {true, false}) {
+        SCOPED_TRACE(reportFirst ? "the change report first" : "the push's read first");
+        c = create();
+        const std::uint32_t before = unit.params[w];
+        c->setError(true);  // the push waits, as after a failed poll
+        (void)c->edit([](ParameterImage& im) { return units::setGain(im, 1, 40, units::GainSource::Knob); });
+        const std::uint32_t ours = c->current()[w];
+        unit.params[w] = before | phantom;  // the front panel
+        if (reportFirst) {
+            unit.setFromPanel(w, before | phantom);
+            clock.advance(10'000);
+            ASSERT_EQ(c->pollUnit(), link::Status::Ok);  // clears the error
+        } else {
+            c->setError(false);
+            clock.advance(1'100'000);  // the push reads the unit first
+        }
+        c->syncRound();
+        EXPECT_FALSE(c->dirty());
+        EXPECT_EQ(unit.params[w], ours | phantom);
+        EXPECT_EQ(c->current()[w], ours | phantom);
+        unit.changeMask = 0;
+    }
+}
+
+// An edit made while a changed-words read waits for its answer is newer than
+// what that read would have brought: when the answer is lost and the whole
+// image is read instead, the edit stays. It used to count as older and the
+// unit's value went over it.
+TEST_F(PollTest, AnEditMadeWhileAFailedChangedWordsReadWaitedIsTheNewer) {
+    const std::size_t w = units::word::channel(0);
+    unit.setFromPanel(w, (unit.params[w] & ~0x7Fu) | 0x21);
+    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+    unit.onRequest = [&](char letter) {
+        if (letter != 'C') return;
+        unit.onRequest = nullptr;
+        (void)c->edit([](ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    };
+    clock.set(start + 100'000);
+    EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+    pollAt(200'000);
+    c->syncRound();
+    EXPECT_EQ(units::channel_word::micCode(unit.params[w]), 26u);
+    EXPECT_EQ(units::channel_word::micCode(c->current()[w]), 26u);
+}
+
+// A unit that refuses its information read while it keeps reporting the
+// flag is asked again at most once a second, not at every poll.
+TEST_F(PollTest, ARefusedInformationReadIsNotRepeatedAtEveryPoll) {
+    unit.refuse[link::byte(Opcode::ReadUnitInfo)] = link::unit_status::kRefused;
+    unit.infoChanged = true;
+    unit.forget();
+    for (int i = 0; i < 10; ++i) pollAt(100'000 * static_cast<std::uint64_t>(i + 1));
+    EXPECT_EQ(unit.count(Opcode::ReadUnitInfo), 1);
+    pollAt(2'200'000);
+    EXPECT_EQ(unit.count(Opcode::ReadUnitInfo), 2);
+    unit.refuse.clear();
+    unit.infoName = "STUDIO C";
+    unit.identifyName = "STUDIO C    ";
+    pollAt(3'300'000);
+    EXPECT_EQ(record.nameText(), "STUDIO C    ");
 }
 
 }  // namespace

@@ -17,19 +17,29 @@ auto setWord(std::size_t w, std::uint32_t v) {
     };
 }
 
-TEST_F(ControllerTest, PushSendsTheSpanFromTheLowestToTheHighestDifferingWord) {
+// Only the words that differ are written, a write per run of them. The
+// span from the lowest to the highest used to be written whole, putting our
+// copy of the words between over changes made on the unit since we read it.
+TEST_F(ControllerTest, PushWritesEachRunOfDifferingWordsAndNothingBetween) {
     auto c = create();
     unit.forget();
     EXPECT_TRUE(c->edit(setWord(0, 0x11)));
+    EXPECT_TRUE(c->edit(setWord(5, 0x80555)));
+    EXPECT_TRUE(c->edit(setWord(7, 0x80577)));
     EXPECT_TRUE(c->edit(setWord(20, 0x2020)));
+    EXPECT_TRUE(c->edit(setWord(21, 0x2121)));
     EXPECT_TRUE(c->dirty());
+    unit.params[6] = 0x80566;  // the front panel, not yet reported
     c->syncRound();
 
-    ASSERT_EQ(unit.writes.size(), 1u);
-    EXPECT_EQ(unit.writes[0].start, 0u);
-    EXPECT_EQ(unit.writes[0].words.size(), 21u);
+    ASSERT_EQ(unit.writes.size(), 4u);
+    const std::vector<std::pair<std::size_t, std::size_t>> runs = {{0, 1}, {5, 1}, {7, 1}, {20, 2}};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(unit.writes[i].start, runs[i].first) << i;
+        EXPECT_EQ(unit.writes[i].words.size(), runs[i].second) << i;
+    }
     EXPECT_FALSE(c->dirty());
-    EXPECT_EQ(unit.params, c->current().words);
+    EXPECT_EQ(unit.params[6], 0x80566u) << "the unit's change survives";
     EXPECT_EQ(c->sent(), c->current());
 }
 
@@ -51,9 +61,16 @@ TEST_F(ControllerTest, AnUnreadUnitIsNeverOverwrittenWithTheDefaultImage) {
     EXPECT_TRUE(c->dirty());
     EXPECT_EQ(unit.params, held);
 
-    // A poll that cannot read the unit's words fails; one that can takes them.
-    EXPECT_EQ(c->pollUnit(), units::kFullReadShort);
+    // A poll that cannot read the unit's words still went well: the unit
+    // stays connected with the image it has, and the read is tried again at
+    // most once a second. One that can read them takes them.
+    unit.forget();
+    EXPECT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_EQ(unit.count(Opcode::ReadParameters), 1);
+    EXPECT_TRUE(unit.writes.empty());
     unit.fullReadWords = 64;
+    clock.advance(1'100'000);
     ASSERT_EQ(c->pollUnit(), link::Status::Ok);
     EXPECT_EQ(c->current().words, held);
     c->syncRound();
@@ -119,6 +136,11 @@ TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
     EXPECT_TRUE(c->dirty());
     EXPECT_EQ(c->sent()[9], 0u);
     unit.refuse.clear();
+    // Nothing goes out before a good poll.
+    EXPECT_TRUE(c->error());
+    c->syncRound();
+    EXPECT_EQ(c->sent()[9], 0u);
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
     c->syncRound();
     // The unit holds word 9 as before: it is written again after a poll.
     EXPECT_TRUE(c->awaitingPoll());
@@ -128,33 +150,37 @@ TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
     EXPECT_EQ(unit.params[9], 0x30u);
 }
 
-// After a write whose outcome is unknown the unit is read before anything is
-// written again. A blind repeat used to write over a change made on the
-// unit's front panel in between. A word that reads as it was before the
-// write may have been set back on the unit (a switch pressed twice, say):
-// it is written again only after a poll has read the unit's change report.
-TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) {
+// After a write whose outcome is unknown nothing is written again before a
+// good poll, and the unit is read before the write is repeated. A blind
+// repeat used to write over a change made on the unit's front panel in
+// between. The poll's change report says whether the unit changed the word
+// itself (a switch pressed twice sets it back); when that report is lost
+// too, nothing can tell, and the edit is kept and written again: a lost
+// request is far likelier than a setting changed and set back in a moment.
+TEST_F(ControllerTest, AWriteOfUnknownOutcomeIsRepeatedOnlyAfterAPollAndAReadOfTheUnit) {
     const auto writeOp = link::byte(Opcode::WriteParameters);
     struct Case {
         const char* what;
         bool arrives;                // the unit carried the write out
-        std::uint32_t panel;         // the unit's own change before the next round (0: none)
-        std::uint32_t again;         // a newer edit of ours before the next round (0: none)
-        bool waits;                  // the push waits for a poll
-        bool reportLost;             // and that poll's changed-words reply is lost
+        std::uint32_t panel;         // the unit's own change of panelWord (0: none)
+        std::uint32_t again;         // a newer edit of ours to word 6 (0: none)
+        bool reportLost;             // the first poll's changed-words reply is lost
         std::uint32_t unitHolds;     // word 6 at the end
         std::size_t writes;          // writes that reached the unit
+        std::size_t panelWord = 6;
     };
-    for (const Case k : {Case{"carried out, reply lost", true, 0, 0, false, false, 0x606, 1},
-                         Case{"carried out, then changed on the unit", true, 0x777, 0, false, false, 0x777, 1},
-                         Case{"carried out, then set back on the unit", true, 0x600, 0, true, false, 0x600, 1},
-                         // Nothing tells then: the unit's word is kept.
-                         Case{"carried out, set back, the report lost", true, 0x600, 0, true, true, 0x600, 1},
-                         Case{"carried out, reply lost, edited again", true, 0, 0x616, false, false, 0x616, 2},
-                         Case{"request lost", false, 0, 0, true, false, 0x606, 1},
-                         Case{"request lost, then changed on the unit", false, 0x777, 0, false, false, 0x777, 0},
-                         // Our newer edit is newer than the unit's change.
-                         Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, false, false, 0x616, 1}}) {
+    for (const Case k : {Case{"carried out, reply lost", true, 0, 0, false, 0x606, 1},
+                         Case{"carried out, then changed on the unit", true, 0x777, 0, false, 0x777, 1},
+                         Case{"carried out, then set back on the unit", true, 0x600, 0, false, 0x600, 1},
+                         Case{"carried out, set back, the report lost", true, 0x600, 0, true, 0x606, 2},
+                         Case{"carried out, reply lost, edited again", true, 0, 0x616, false, 0x616, 2},
+                         Case{"request lost", false, 0, 0, false, 0x606, 1},
+                         Case{"request lost, then changed on the unit", false, 0x777, 0, false, 0x777, 0},
+                         // Both changed the gain: the unit's report wins.
+                         Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, false, 0x777, 0},
+                         // Another word's report lost: the whole-image read
+                         // cannot tell, the edit stays.
+                         Case{"request lost, another word changed, the report lost", false, 0x80577, 0, true, 0x606, 1, 7}}) {
         SCOPED_TRACE(k.what);
         unit.params[6] = 0x600;
         auto c = create();
@@ -166,31 +192,28 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         (void)c->edit(setWord(6, 0x606));
         c->syncRound();
         EXPECT_TRUE(c->dirty());
+        EXPECT_TRUE(c->error()) << "no answer: the next push waits for a good poll";
 
-        // The next round while the unit is silent reads and writes nothing.
+        // Nothing is sent while the unit is silent and no poll got through.
         unit.mute = true;
         unit.opcodes.clear();
         c->syncRound();
-        EXPECT_EQ(unit.opcodes, std::vector<std::uint8_t>{link::byte(Opcode::ReadParameters)});
-        EXPECT_TRUE(c->dirty());
+        EXPECT_TRUE(unit.opcodes.empty());
+        EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+        c->syncRound();
+        EXPECT_EQ(unit.count(Opcode::ReadParameters) + unit.count(Opcode::WriteParameters), 0);
 
         unit.mute = false;
-        if (k.panel) unit.setFromPanel(6, k.panel);
+        if (k.panel) unit.setFromPanel(k.panelWord, k.panel);
         if (k.again) (void)c->edit(setWord(6, k.again));
-        c->syncRound();
-        EXPECT_EQ(c->awaitingPoll(), k.waits);
-        if (k.waits) {
-            const std::size_t writes = unit.writes.size();
+        if (k.reportLost) {
+            unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+            EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
             c->syncRound();
-            EXPECT_EQ(unit.writes.size(), writes) << "nothing is written before the poll";
-            if (k.reportLost) {
-                unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
-                EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
-                c->syncRound();
-                EXPECT_EQ(unit.writes.size(), writes);
-            }
+            EXPECT_EQ(unit.count(Opcode::WriteParameters), 0) << "nothing written before a good poll";
+        }
+        for (int round = 0; round < 6 && (c->dirty() || c->awaitingPoll()); ++round) {
             ASSERT_EQ(c->pollUnit(), link::Status::Ok);
-            EXPECT_FALSE(c->awaitingPoll());
             c->syncRound();
         }
         EXPECT_FALSE(c->dirty());
@@ -198,6 +221,9 @@ TEST_F(ControllerTest, AWriteWhoseReplyIsLostIsRepeatedOnlyAfterReadingTheUnit) 
         EXPECT_EQ(unit.writes.size(), k.writes);
         EXPECT_EQ(c->current()[6], k.unitHolds);
         EXPECT_EQ(c->sent()[6], k.unitHolds);
+        if (k.panelWord != 6) {
+            EXPECT_EQ(c->current()[k.panelWord], k.panel);
+        }
         // An edit after all that is written as usual.
         (void)c->edit(setWord(6, 0x611));
         c->syncRound();
@@ -296,8 +322,8 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     EXPECT_EQ(unit.writes[1].words.size(), 1u);
     EXPECT_EQ(unit.params[40], 0x4040u);
     EXPECT_EQ(c->current()[40], 0x4040u);
-    // A word with an edit of ours waiting is ours to write.
-    unit.params[8] = 0x0808;
+    // A setting with an edit of ours waiting is ours to write.
+    unit.params[8] = 0x0009;
     clock.set(start + 2'200'000);
     (void)c->edit(setWord(8, 4));
     c->syncRound();

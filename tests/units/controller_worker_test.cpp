@@ -141,7 +141,7 @@ TEST_F(WorkerTest, TheUnitHearsOnlyTheAllowedSequences) {
     static const std::regex allowed(
         "IVFF(RM+)?"
         "(P(U(XIVF)?)?F?C?F?"  // a poll: changes read, a rename on the unit
-        "|F|FW|W"              // a push: its periodic read, its write
+        "|FW*|W+"              // a push: its periodic read, its writes
         "|S{9}"                // identify
         "|NXIVF"               // a rename made here
         ")*X");
