@@ -48,6 +48,12 @@ bool connectTo(int fd, const sockaddr_un& sa) {
     }
 }
 
+std::int64_t monotonicMicros() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
 // ppoll with a time-out in µs (negative: without limit).
 int pollFor(pollfd* fds, nfds_t count, std::int64_t timeoutMicros) {
     timespec ts{};
@@ -289,15 +295,29 @@ std::unique_ptr<PipeClient> PipeClient::connect(const std::string& path, std::st
         error = problem;
         return nullptr;
     }
-    const int fd = newSocket(0);
+    // Non-blocking: a blocking connect to a server whose queue of waiting
+    // clients is full (one that is stopped, or stalled) waits until it
+    // accepts, for ever if it never does. This one tries again now and then,
+    // for a bounded time. Reads and sends wait with poll either way.
+    const int fd = newSocket(SOCK_NONBLOCK);
     if (fd < 0) {
         error = errnoText("cannot create a socket");
         return nullptr;
     }
     auto client = std::make_unique<PipeClient>(fd, Passkey{});
-    if (!connectTo(fd, sa)) {
-        error = errnoText("cannot connect to " + path);
-        return nullptr;
+    const std::int64_t deadline = monotonicMicros() + kPipeClientWaitMicros;
+    constexpr std::int64_t kRetryMicros = 10'000;
+    while (!connectTo(fd, sa)) {
+        if (errno != EAGAIN) {
+            error = errnoText("cannot connect to " + path);
+            return nullptr;
+        }
+        const std::int64_t left = deadline - monotonicMicros();
+        if (left <= 0) {
+            error = "cannot connect to " + path + ": the server takes no clients";
+            return nullptr;
+        }
+        pollFor(nullptr, 0, std::min(kRetryMicros, left));
     }
     return client;
 }
@@ -305,10 +325,23 @@ std::unique_ptr<PipeClient> PipeClient::connect(const std::string& path, std::st
 PipeClient::~PipeClient() { ::close(fd_); }
 
 bool PipeClient::send(std::span<const std::uint8_t> message) {
+    const std::int64_t deadline = monotonicMicros() + kPipeClientWaitMicros;
     for (;;) {
-        const ssize_t n = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        return n == static_cast<ssize_t>(message.size());
+        const ssize_t n = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return n == static_cast<ssize_t>(message.size());
+        if (errno == EINTR) continue;
+        if (!refusedForNow(errno)) return false;
+        const std::int64_t left = deadline - monotonicMicros();
+        if (left <= 0) {
+            // The server has read nothing for as long as a caller may be
+            // held: it counts as gone. Ending the connection makes it so for
+            // every thread alike (the reader sees the end, other sends fail
+            // at once), and a server that comes back sees this client leave.
+            ::shutdown(fd_, SHUT_RDWR);
+            return false;
+        }
+        pollfd pfd{fd_, POLLOUT, 0};
+        pollFor(&pfd, 1, left);
     }
 }
 

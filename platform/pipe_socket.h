@@ -4,7 +4,9 @@
 // connect is refused at once. Its reads take at most a few bytes and tell a
 // longer message apart (the rest of it is lost); its sends never wait (the
 // caller keeps what the socket has no room for). The client reads a message
-// in chunks of a given size, in order, as a message-mode pipe hands them out.
+// in chunks of a given size, in order, as a message-mode pipe hands them out;
+// its connect and its sends wait at most kPipeClientWaitMicros for a server
+// that takes nothing (stopped or stalled), so no caller is held for longer.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,10 @@ namespace quadrel::platform {
 // Empty when `folder` is a folder (not a symbolic link) that belongs to this
 // user and has mode 0700; otherwise one line saying what is wrong.
 std::string privateFolderProblem(const std::string& folder);
+
+// How long the client's connect, and each of its sends, waits for a server
+// that does not take it.
+inline constexpr std::int64_t kPipeClientWaitMicros = 1'000'000;
 
 // Wakes a thread that waits in PipeServer::waitForClient() or
 // PipeConnection::wait(). Any thread may signal it; once signalled it stays
@@ -122,18 +128,24 @@ private:
     int fd_ = -1;
 };
 
-// The client's end.
+// The client's end. One thread reads (receive()); any thread may send.
 class PipeClient {
 public:
     // Refuses a folder that is not the user's own (as the server does);
-    // otherwise the error says why no server could be reached.
+    // otherwise the error says why no server could be reached. A server whose
+    // queue of waiting clients stays full (it does not accept) counts as
+    // none after kPipeClientWaitMicros.
     static std::unique_ptr<PipeClient> connect(const std::string& path, std::string& error);
     ~PipeClient();
     PipeClient(const PipeClient&) = delete;
     PipeClient& operator=(const PipeClient&) = delete;
 
-    // One message per call.
-    bool send(std::span<const std::uint8_t> message);
+    // One message per call, waiting at most kPipeClientWaitMicros for room.
+    // False when the server is gone, or took nothing for that long: then
+    // the connection is ended, as if the server had left (later sends fail
+    // at once, and receive() reports Closed once it has handed out what
+    // arrived before).
+    [[nodiscard]] bool send(std::span<const std::uint8_t> message);
 
     enum class ReadStatus { Chunk, Timeout, Closed };
     // The next chunk (at most buffer.size() bytes) of the message being read,

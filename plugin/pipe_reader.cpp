@@ -43,7 +43,10 @@ void PipeReader::run() {
 
 void PipeReader::send(std::span<const std::uint8_t> message) {
     if (!isOpen()) return;
-    (void)client_->send(message);
+    // A failed send means Orvalink is gone, or took nothing for so long that
+    // it counts as gone (the client has ended the connection). The reader
+    // sees the end soon; sends and waits from now on need not wait for it.
+    if (!client_->send(message)) open_.store(false, std::memory_order_release);
 }
 
 void PipeReader::close() {

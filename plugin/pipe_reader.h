@@ -4,6 +4,11 @@
 // away) the reader ends and the pipe counts as closed for good: later sends
 // are dropped. Any host thread may send; each send is one whole message and
 // returns once the pipe has taken it.
+//
+// No host thread is held for long by an Orvalink that is stopped or stalled:
+// the connect gives up after about a second when Orvalink takes no clients,
+// and so does a send it has no room for; such a send counts as Orvalink
+// gone, as above.
 #pragma once
 
 #include <atomic>
@@ -29,9 +34,10 @@ public:
     // server answers there (the plug-in works on without one); only the
     // first call may connect.
     bool open(const std::string& path);
-    // True from a successful open until a read fails or close().
+    // True from a successful open until a read or a send fails, or close().
     bool isOpen() const { return open_.load(std::memory_order_acquire); }
-    // One message; dropped while the pipe is not open or when the write fails.
+    // One message; dropped while the pipe is not open. A send that fails
+    // (Orvalink gone, or taking nothing for about a second) closes the pipe.
     void send(std::span<const std::uint8_t> message);
     // Ends the reader (it notices within one read wait) and closes the pipe.
     void close();

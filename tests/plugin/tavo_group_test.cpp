@@ -1,8 +1,10 @@
 // The plug-in's group as the pipe client: hello and the unit count, the types
 // it offers, binding a channel (claim, list, state), refusing a channel taken
-// in this host session, working on without Orvalink, and goodbye.
+// in this host session, working on without Orvalink or with one that takes
+// nothing, and goodbye.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -298,6 +300,41 @@ TEST_F(TavoGroupTest, AfterOrvalinkLeftSendsAreDroppedAndClaimsDoNotWait) {
     EXPECT_TRUE(group->claimed(1));  // the claim is still kept: the channel stays taken
     group->sendAndStore(1, p::kGain, 60);
     EXPECT_EQ(group->channelStateRecord(1).bytes[2], 60);
+}
+
+// An Orvalink that takes nothing (stopped, or stalled) never holds the host:
+// a connect that finds its queue full gives up and the group works on alone;
+// sends it never reads give up after about a second, and from then on it
+// counts as gone, as when it leaves.
+TEST_F(TavoGroupTest, AnOrvalinkThatTakesNothingNeverHoldsTheHost) {
+    {
+        SCOPED_TRACE("its queue is full");
+        test::SilentServer silent(folder.path(), 0);
+        ASSERT_TRUE(silent.listening());
+        std::string error;
+        auto waiting = platform::PipeClient::connect(folder.path(), error);  // fills the queue
+        ASSERT_TRUE(waiting) << error;
+        test::Watchdog watchdog("the group's connect to an Orvalink that never accepts");
+        makeGroup();
+        EXPECT_FALSE(group->connected());
+        EXPECT_EQ(group->types().types().size(), 22u);
+        group.reset();
+    }
+    {
+        SCOPED_TRACE("it never reads");
+        test::SilentServer silent(folder.path(), 4);
+        ASSERT_TRUE(silent.listening());
+        test::Watchdog watchdog("the group's sends to an Orvalink that never reads");
+        makeGroup();
+        EXPECT_TRUE(group->connected());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5000; ++i) group->sendAndStore(0, p::kGain, i % 128);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const std::uint64_t before = clock.nowMicros();
+        group->claim(0, 1);  // sends nothing and does not wait
+        EXPECT_EQ(clock.elapsedSince(before), 0u);
+        group.reset();  // its goodbye is dropped
+    }
 }
 
 // Host threads read the tables while the reader fills them; under
