@@ -6,6 +6,7 @@
 // ThreadSanitizer, that the threads share nothing unguarded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <regex>
@@ -198,6 +199,65 @@ TEST_F(WorkerTest, AStalledUnitHoldsUpNoOtherUnit) {
     EXPECT_TRUE(polled);
     other.reset();
     EXPECT_EQ(units::channel_word::micCode(b.unit.params[units::word::channel(2)]), 36u);
+}
+
+// A stress run for ThreadSanitizer and for the end state: several units,
+// each with its own worker, polled and pushed while the test thread edits,
+// applies reports now and then (letting them pile up and merge), changes
+// statuses and reconnects; front-panel changes happen inside the units.
+TEST_F(WorkerTest, ManyUnitsEditsReportsAndReconnectionsTogether) {
+    constexpr int kUnits = 4;
+    std::array<std::unique_ptr<OtherUnit>, kUnits> worlds;
+    std::array<std::unique_ptr<units::UnitController>, kUnits> c;
+    std::atomic<bool> panel{true};
+    for (int u = 0; u < kUnits; ++u) {
+        worlds[static_cast<std::size_t>(u)] = std::make_unique<OtherUnit>();
+        OtherUnit& w = *worlds[static_cast<std::size_t>(u)];
+        int writes = 0;
+        w.unit.onWrite = [&w, &panel, writes]() mutable {
+            if (panel && ++writes % 5 == 0)
+                w.unit.setFromPanel(units::word::channel(writes % 4), 0x80500u | (1u << 31));
+        };
+        c[static_cast<std::size_t>(u)] = units::UnitController::create(w.context, w.record, u);
+        c[static_cast<std::size_t>(u)]->setPolling(true);
+    }
+    for (int i = 0; i < 300; ++i) {
+        auto& one = *c[static_cast<std::size_t>(i % kUnits)];
+        (void)one.edit([i](units::ParameterImage& image) {
+            return units::setGain(image, i % 4, 14 + i % 50, units::GainSource::Knob);
+        });
+        if (i % 40 < 20)
+            for (auto& each : c) (void)each->applyReports();
+        if (i % 50 == 0) one.clearFailures();
+        if (i % 97 == 0) {
+            one.setStatus(units::unit_status::kAvailable);
+            auto gone = one.disconnectLater();
+            auto back = one.connectLater();
+            gone.wait();
+            back.wait();
+        }
+        if (i % 5 == 0) std::this_thread::sleep_for(1ms);
+    }
+    // The front panels rest; a few more polls bring their last changes in.
+    panel = false;
+    for (auto& each : c) {
+        ASSERT_TRUE(waitFor([&] {
+            (void)each->applyReports();
+            return !each->dirty();
+        }));
+        const std::uint64_t polls = each->pollCounts().polls;
+        ASSERT_TRUE(waitFor([&] {
+            (void)each->applyReports();
+            return !each->dirty() && each->pollCounts().polls >= polls + 3;
+        }));
+    }
+    for (int u = 0; u < kUnits; ++u) {
+        auto& one = c[static_cast<std::size_t>(u)];
+        const units::ParameterImage last = one->current();
+        one->setPolling(false);
+        one.reset();
+        EXPECT_EQ(worlds[static_cast<std::size_t>(u)]->unit.params, last.words) << u;
+    }
 }
 
 }  // namespace
