@@ -87,11 +87,12 @@ void UnitWorker::loop() {
             rounds_.fetch_add(1);
             jobs_.poll();
             lock.lock();
-            // Keeps the period; a poll that overran (a lost reply's time-out)
-            // is followed by the next one at once, never by a burst.
+            // Keeps the period. A poll that started a period late or more
+            // (polling was off, a request or a lost reply's time-out ran
+            // before it) sets the period anew from its start: the next one
+            // follows at once only when this one overran, never in a burst.
             nextPoll += kWorkerPollPeriod;
-            now = Clock::now();
-            if (nextPoll < now) nextPoll = now;
+            if (nextPoll < now) nextPoll = now + kWorkerPollPeriod;
             continue;
         }
         if (jobs_.wantsPush() && now >= nextPush) {
