@@ -1,6 +1,6 @@
 // UnitViews: what a unit controller asks of the unit panel and the four
 // channel strips that show it. Every call comes on the UI thread, from the
-// poll, connection and setup. The sync thread never calls views: the edited
+// poll, connection and setup. The worker never calls views: the edited
 // indicator it maintains is an atomic flag on the controller that the panel
 // reads when it paints (UnitController::editedIndicator).
 //

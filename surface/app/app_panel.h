@@ -25,7 +25,7 @@ public:
     // The link box of channel 0-3 shows the bus (expanded view only).
     virtual void showLink(int channel, int bus) = 0;
     virtual void changeView(int view) = 0;
-    // The edited indicator follows the unit's flag, which the sync thread keeps.
+    // The edited indicator follows the unit's flag, which the unit's worker keeps.
     virtual void updateEditedIndicator() = 0;
     // Whether the edited indicator is lit now.
     virtual bool editedShown() = 0;

@@ -2,7 +2,7 @@
 // strips, expanded (396 x 630) or shrunk (252 x 531), drawn into the panel's
 // own back buffer. The panel turns clicks, knob drags, typed text and popup
 // choices into edits of the unit's current image (through its controller,
-// which sets the dirty flag; the sync thread sends the difference) and into
+// which sets the dirty flag; the unit's worker sends the difference) and into
 // messages to the main window (links 40004/40005/40007, plug-in events
 // 40006, emulation jobs). It never talks to the unit itself.
 //

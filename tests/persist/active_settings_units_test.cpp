@@ -26,7 +26,7 @@ protected:
         (void)takeMessages();
     }
 
-    // One sync round, as the sync thread would run it.
+    // One push round, as the unit's worker would run it.
     void push() { controller->syncRound(); }
 
     TempDir dir;

@@ -1,6 +1,6 @@
 // A controller on the scripted network with a fake unit, a fake clock, a
-// scripted shell and views that record what they were told. The sync thread
-// does not run: tests call syncRound() where it would.
+// scripted shell and views that record what they were told. No worker
+// thread runs: tests poll and call syncRound() where it would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ protected:
         [this](int global) { return buses.count(global) ? buses[global] : 0; },
         units::kUnitLinkTimeout,
         units::kRenameRestartWait,
-        false};
+        false};  // no worker thread
     units::UnitRecord record;
     RecordingViews views;
 };

@@ -1,4 +1,4 @@
-// The push: what the sync thread sends, when, and when it counts as done.
+// The push: what the worker sends, when, and when it counts as done.
 #include <gtest/gtest.h>
 
 #include "tests/units/controller_fixture.h"

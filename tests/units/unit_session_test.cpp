@@ -79,7 +79,7 @@ TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWh
     (void)c.edit([](units::ParameterImage& image) {
         return units::toggleSwitch(image, 2, units::Switch::Phantom);
     });
-    EXPECT_TRUE(unit.writes.empty());  // no sync thread of its own
+    EXPECT_TRUE(unit.writes.empty());  // no worker of its own
     EXPECT_TRUE(session.pushPending(1'000));
     EXPECT_EQ(unit.params, c.current().words);
 
