@@ -258,6 +258,17 @@ bool holdsOneEmulation(const EmulationFileContent& c) {
            withoutTrailingBlanks(c.list[0].name) == withoutTrailingBlanks(c.list[1].name) &&
            !withoutTrailingBlanks(c.list[0].name).empty();
 }
+// The emulation's first slot is the one the 44.1 kHz table marks, and its
+// removal counts on that: a file that holds the higher rate's block first
+// is loaded with its blocks in the order a unit keeps them. Loaded as it
+// came, the 44.1 kHz mark would land on the second slot, and a later
+// removal would delete the slot after it - another emulation's.
+void putLowerRateFirst(EmulationFileContent& c) {
+    if (c.list.size() != 2 || c.list[0].sampleRate <= c.list[1].sampleRate) return;
+    std::swap(c.list[0], c.list[1]);
+    const auto half = static_cast<std::ptrdiff_t>(kEmulationBlockSize);
+    std::swap_ranges(c.payload.begin(), c.payload.begin() + half, c.payload.begin() + half);
+}
 }  // namespace
 
 bool EmulationUpdate::useFile(EmulationReadResult file) {
@@ -271,6 +282,7 @@ bool EmulationUpdate::useFile(EmulationReadResult file) {
         setup_.shell.ask(box(texts::kNotOneEmulation, kEmulationErrorCaption, units::Owner::None,
                              units::Buttons::Ok, units::Icon::Error));
     }
+    if (usable && mode_ == Mode::LoadSingle) putLowerRateFirst(file.content);
     if (usable)
         file_ = std::move(file.content);
     else

@@ -183,6 +183,24 @@ TEST_F(EmulationJobsTest, LoadingANewEmulationAddsItBehindTheOthers) {
                                                "AMBER 1969", "FERRO 22", "NEW 7"}));
 }
 
+// A single file whose higher-rate block comes first is loaded in the order a
+// unit keeps an emulation: its 44.1 kHz block in the first slot, which the
+// 44.1 kHz table marks. Loaded as it came, the mark landed on the second
+// slot, and a later removal deleted the emulation after it.
+TEST_F(EmulationJobsTest, ASingleFileWithItsBlocksReversedIsLoadedInOrder) {
+    const auto low = test::makeBlock("NEW 7", 44100, 1), high = test::makeBlock("NEW 7", 96000, 2);
+    auto job = load(join({high, low}));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->freeSlot(), 14u);
+    EXPECT_EQ(shell.captions(), (std::vector<std::string>{"Find Emulations", "Emulation Update OK"}));
+    job.reset();
+    EXPECT_EQ(factorySlots(14, 2), join({low, high}));
+    const DirectoryImage after = test::readDirectoryOf(unit);
+    EXPECT_EQ(directoryWord(after, 0, 14), ~kPlayedBit);
+    EXPECT_EQ(directoryWord(after, 0, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(directoryWord(after, 3, 15), ~kPlayedBit);
+}
+
 TEST_F(EmulationJobsTest, LoadingGoesBehindASecondBlockPlayedOnlyAtTheTopRates) {
     // HIGH 5 at slots 14-15: 44.1 kHz and 192 kHz blocks, so only the 176.4
     // and 192 kHz tables record slot 15.
