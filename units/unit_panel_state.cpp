@@ -67,7 +67,8 @@ void UnitPanelState::pollChannel(int c, const UnitReport& report, const Paramete
 
     // Clip: red while reported and for a second after; then amber until
     // clicked. Every change to red (from dark or from amber) is a new clip
-    // the plug-in hears of.
+    // the plug-in hears of, and so is the turn to amber, so a plug-in's
+    // three-state LED follows the strip's.
     if (poll.clip[i]) {
         if (ind.clip != ClipState::Red) {
             ind.clip = ClipState::Red;
@@ -78,6 +79,7 @@ void UnitPanelState::pollChannel(int c, const UnitReport& report, const Paramete
     } else if (ind.clip == ClipState::Red && now - ind.lastClipReport > kClipHoldDelay) {
         ind.clip = ClipState::Held;
         views_->showClip(c, ind.clip);
+        postEvent(event::kClip, c);
     }
 
     // Session-saver indicator.

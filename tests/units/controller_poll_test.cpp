@@ -68,11 +68,13 @@ TEST_F(PollTest, ClipIsRedForASecondAfterTheLastReportThenAmberUntilClicked) {
     unit.clip = {};
     pollAt(1'400'000);
     EXPECT_EQ(c->indicators(2).clip, ClipState::Red);
+    EXPECT_EQ(events(kClipEvent), std::vector<std::int64_t>{6});  // once, when it lit
     pollAt(1'501'000);
     EXPECT_EQ(views.clip[2], ClipState::Held);
     pollAt(5'000'000);
     EXPECT_EQ(views.clip[2], ClipState::Held);
-    EXPECT_EQ(events(kClipEvent), std::vector<std::int64_t>{6});  // once, when it lit
+    // Once more when it turned amber: a plug-in's LED follows the strip's.
+    EXPECT_EQ(events(kClipEvent), std::vector<std::int64_t>{6});
 
     c->acknowledgeClip(2);
     EXPECT_EQ(views.clip[2], ClipState::Off);

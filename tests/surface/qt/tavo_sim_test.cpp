@@ -152,8 +152,9 @@ TEST_F(TavoSim, TheHostsMeterAndClipFollowTheUnitsSignal) {
         [&] { return app().activeUnits().controller(0)->indicators(0).clip == units::ClipState::Held; }, 15000));
     goOn(host);
     const std::string clipped = lastShow(finish(host));
-    // Lit: the program tells the plug-in of a new clip, not of its turning amber.
-    EXPECT_TRUE(has(clipped, " clip 1\nindicators channel 0 clip 2 ")) << clipped;
+    // Held: the program tells the plug-in of the turn to amber too, so the
+    // plug-in's LED follows the strip's (it stayed lit before).
+    EXPECT_TRUE(has(clipped, " clip 1\nindicators channel 0 clip 1 ")) << clipped;  // 1: held
 }
 
 // A session saved with one gain and harmonics, reopened after the unit's
