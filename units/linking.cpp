@@ -190,6 +190,9 @@ void Linking::propagateRelative(int source, int bus) {
         const std::uint32_t clamped = withActiveCode(w, static_cast<std::uint32_t>(code));
         units_.edit(unitOf(source), [&](ParameterImage& im) { im.channelWord(sc) = clamped; });
         from.channelWord(sc) = clamped;
+        // The channel's own views and a plug-in showing it learn of the
+        // clamp, as of any change of a channel setting.
+        units_.redraw(unitOf(source));
     }
     const int moved = codeToDb(from.channelWord(sc), static_cast<std::uint32_t>(code)) - bases_[s];
     const std::uint8_t indicator = from.sessionSaverByte(sc);

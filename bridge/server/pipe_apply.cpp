@@ -164,7 +164,12 @@ void PipeServer::applyInput(int unit, int channel, int value) {
     });
     refresh(unit, false);
     if (input == units::Input::Line) refresh(unit, false);
-    postAbsoluteLink(unit * kChannelsPerUnit + channel);
+    // On a relative bus the group is formed again (its bases and bounds
+    // follow the new input's gain), as the strip's input menu does.
+    const int global = unit * kChannelsPerUnit + channel;
+    if (const int bus = context_.linking.busOf(global); units::isRelativeBus(bus))
+        context_.queue.post(units::msg::kLinkAssigned, global, bus);
+    postAbsoluteLink(global);
     sendSwitchesFollowUp(unit, channel, c.current());
 }
 

@@ -115,6 +115,51 @@ TEST_F(PipeServerTest, PluginGainIsAppliedAndNotEchoedButLinkedChannelsAre) {
     EXPECT_NE(std::find(surface.calls.begin(), surface.calls.end(), "gain 0.1"), surface.calls.end());
 }
 
+// An input change on a relatively linked channel forms the group again (its
+// bases and bounds), as the strip's input menu does. Without it the next
+// gain move was measured from the channel's gain on its old input: here the
+// partner fell from +10 dB to -10 dB when the plug-in moved the gain by 2 dB.
+TEST_F(PipeServerTest, AnInputChangeOnARelativeBusFormsTheGroupAgain) {
+    makeUnits(2);
+    hello();
+    (void)unitAt(0).edit([](units::ParameterImage& im) { return units::setGain(im, 1, 40, units::GainSource::Typed); });
+    (void)unitAt(1).edit([](units::ParameterImage& im) {
+        return units::setInput(im, 0, units::Input::Line) && units::setGain(im, 0, 10, units::GainSource::Typed);
+    });
+    linking.onLinkAssigned(1, 9);  // unit 0 channel 1 and unit 1 channel 0 on R1
+    linking.onLinkAssigned(4, 9);
+    pump();
+    primeUnit(0);
+    primeUnit(1);
+    fromPlugin(0, 1, param::kInput, 1);  // Line, where its gain reads 0 dB
+    const int line = cw::gainDb(unitAt(0).current().channelWord(1));
+    fromPlugin(0, 1, param::kGain, 54 + 10 + line + 2);  // 2 dB up
+    EXPECT_EQ(cw::gainDb(unitAt(0).current().channelWord(1)), line + 2);
+    EXPECT_EQ(cw::gainDb(unitAt(1).current().channelWord(0)), 12) << "the partner moves 2 dB too";
+}
+
+// A relative bus clamps the plug-in's own channel into the group's range:
+// the plug-in is told what its channel now holds, as it is told of every
+// change of a channel setting.
+TEST_F(PipeServerTest, AGainTheRelativeBusClampsIsSentBackToThePlugin) {
+    makeUnits(2);
+    hello();
+    (void)unitAt(0).edit([](units::ParameterImage& im) { return units::setGain(im, 1, 20, units::GainSource::Typed); });
+    (void)unitAt(1).edit([](units::ParameterImage& im) {
+        return units::setInput(im, 0, units::Input::Line) && units::setGain(im, 0, 30, units::GainSource::Typed);
+    });
+    linking.onLinkAssigned(1, 9);  // bounds: 14-22 dB for unit 0 channel 1
+    linking.onLinkAssigned(4, 9);
+    pump();
+    primeUnit(0);
+    primeUnit(1);
+    fromPlugin(0, 1, param::kGain, 38 + 16);  // asks 30 dB
+    EXPECT_EQ(cw::gainDb(unitAt(0).current().channelWord(1)), 22);
+    EXPECT_EQ(withParameter(sent(), param::kGain),
+              (std::vector<ValueMessage>{{0, 1, param::kGain, 38 + 8}, {1, 0, param::kGain, 54 + 32 + 10}}))
+        << "the plug-in's own channel at the bound, the partner at its top";
+}
+
 TEST_F(PipeServerTest, ChangeSuppression) {
     makeUnits(0);
     hello();
