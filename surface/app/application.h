@@ -213,6 +213,8 @@ private:
     std::optional<persist::WindowRect> sizeBeforeShrink_;
     bool networkStarted_ = false;
     bool running_ = false;
+    // The version check asked for the firmware update before start-up was over.
+    bool firmwareUpdateAsked_ = false;
     bool stored_ = false;      // rectangle and link table stored this run
     bool shutDown_ = false;
     bool jobActive_ = false;  // a flash job or its dialog exists

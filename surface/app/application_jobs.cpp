@@ -98,6 +98,12 @@ void Application::emulationRequest(std::uint32_t message, std::size_t row) {
 }
 
 void Application::updateFirmware(bool autoStart) {
+    // The version check's Yes, taken from the queue by a question's event
+    // loop before start-up is over: the update opens once it is.
+    if (autoStart && !running_ && !shutDown_) {
+        firmwareUpdateAsked_ = true;
+        return;
+    }
     if (jobActive_ || !running_ || shutDown_) return;
     const JobScope scope(jobActive_);
     const maintenance::FirmwareSetup setup{env_.transport, env_.clock, env_.shell, *this};

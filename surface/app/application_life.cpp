@@ -2,6 +2,7 @@
 // window's destruction and shut-down.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "surface/app/app_texts.h"
 #include "surface/app/application.h"
@@ -62,6 +63,7 @@ bool Application::startUp() {
     env_.window.setGeometry(startRect_);
     running_ = true;
     env_.window.show();
+    if (std::exchange(firmwareUpdateAsked_, false)) units_.messages().post(kUpdateFirmwareRequest, 1, 0);
 
     // The first run: offer every unit on the network.
     if (roster_.persistent().active.count == 0)

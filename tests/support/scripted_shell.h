@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,12 @@ public:
     bool waitCursor = false;
     int unanswered = 0;  // questions that fell back to the default
 
+    // Runs while a question is up, as the event loop of a real box runs.
+    std::function<void(const units::MessageBox&)> whileAsking;
+
     units::Answer ask(const units::MessageBox& box) override {
         shown.push_back(box);
+        if (whileAsking) whileAsking(box);
         if (!answers.empty()) {
             const units::Answer a = answers.front();
             answers.pop_front();

@@ -228,6 +228,35 @@ TEST_F(AppJobsSim, ASecondRequestWhileAJobExistsStartsNothing) {
 // A unit at 1.0.3: the version check offers the update; Yes starts it at
 // once in the dialog. After a power cycle the unit runs 1.1.0 and a new run
 // of the program offers nothing.
+// The Yes is kept when the saved-linkage question's event loop takes the
+// request from the queue before start-up is over (it was dropped there).
+TEST_F(AppJobsSim, TheVersionChecksYesSurvivesTheLinkageQuestion) {
+    ASSERT_NO_FATAL_FAILURE(startUnits(1, "1.0.3"));
+    {
+        persist::SettingsStore s(folder.path() + "/config");
+        s.setMakerName(persist::kMakerName);
+        s.setProgramName(persist::kProgramName);
+        units::LinkTable links{};
+        links[1] = 2;
+        ASSERT_TRUE(persist::storeLinkInfo(s, links));
+    }
+    shell.answers = {Answer::Yes, Answer::No};
+    shell.whileAsking = [&](const units::MessageBox& box) {
+        if (box.caption == units::kRestoreLinkageCaption && app) app->pumpMessages();
+    };
+    window.flashDialog = [&](app::FlashDialog& d) {
+        EXPECT_EQ(d.title(), "Update Firmware");
+        runToEnd(d);
+    };
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_EQ(shell.captions(), (std::vector<std::string>{std::string(units::kOlderFirmwareCaption),
+                                                          units::kRestoreLinkageCaption}));
+    shell.whileAsking = nullptr;
+    app->pumpMessages();
+    EXPECT_EQ(window.flashDialogs.size(), 1u);
+    expectUnitsBack("update");
+}
+
 TEST_F(AppJobsSim, TheVersionChecksYesUpdatesAnOlderUnitWhichThenReportsTheNewVersion) {
     ASSERT_NO_FATAL_FAILURE(startUnits(1, "1.0.3"));
     shell.answers = {Answer::Yes};
