@@ -132,11 +132,13 @@ public:
     bool start();
 
     // Cancel pressed: the job thread asks "Are you sure you want stop?" at
-    // its next check: before the link opens and before each phase (erase,
-    // write, directory, verify), again after a No. A Yes skips the rest and
-    // closes the link properly; a stop after the flash was changed ends with
-    // the failure message. The dialog then waits for the thread with
-    // waitUntilEnded, which keeps the question answerable.
+    // its next check: before the link opens and before the first phase that
+    // erases or writes, again after a No. A Yes skips the rest and closes
+    // the link properly, the flash as it was. Once the unit's flash is being
+    // changed there is no check: its phases (erase, write, directory,
+    // verify) run to their end and the job ends as it would have. The
+    // dialog then waits for the thread with waitUntilEnded, which keeps the
+    // question answerable.
     void requestCancel() { job_.requestCancel(); }
     // Pumps `pumpEvents` (may be empty), answers questions and shows the
     // closing message until the thread has ended.

@@ -64,12 +64,12 @@ TransferResult finish(FlashLink& link) {
     return TransferResult{false, link.errors(), link.transactions()};
 }
 
-// The phases of a job that changes the flash, with the stop check before
-// each one. A stop there skips the remaining phases but still closes the
-// link the ordinary way (programming mode left, unit released). Once the
-// flash has been changed, a stop leaves the area part-written or not
-// verified: that counts one error, so the job ends with the failure
-// message and its advice to try again.
+// The phases of a job that changes the flash. A stop is honoured only
+// before the first phase that erases or writes: it skips them all and still
+// closes the link the ordinary way (programming mode left, unit released).
+// Once the flash is being changed, every phase runs to its end - a stop
+// there would leave the area erased, or blocks the directory does not
+// list, and every later load refused - and the job stops after the unit.
 class StoppablePhases {
 public:
     StoppablePhases(FlashLink& link, const StopCheck& stop) : link_(link), stop_(stop) {}
@@ -78,9 +78,8 @@ public:
     template <class F>
     void run(bool changes, F&& work) {
         if (stopped_) return;
-        if (stop_ && stop_()) {
+        if (!changed_ && stop_ && stop_()) {
             stopped_ = true;
-            if (changed_) link_.countError();
             return;
         }
         changed_ = changed_ || changes;

@@ -30,14 +30,15 @@ struct FlashTarget {
 };
 
 // True when the job must end here (see shouldStop). Every job checks it
-// before its link opens; restore all and load single also before each of
-// their phases (erase, write, directory, verify).
+// before its link opens; restore all and load single also before their
+// first phase that erases or writes, and never after it: once a unit's
+// flash is being changed, its phases (erase, write, directory, verify) run
+// to their end.
 using StopCheck = std::function<bool()>;
 
 struct TransferResult {
-    // Ended at a stop check. Before the link opened nothing was sent; at a
-    // later check the link was closed properly, and a stop after the flash
-    // was changed counts one error (the area is part-written or unverified).
+    // Ended at a stop check, with the flash as it was. Before the link
+    // opened nothing was sent; at a later check the link was closed properly.
     bool stopped = false;
     int errors = 0;
     std::uint64_t transactions = 0;

@@ -3,7 +3,7 @@
 //
 // The UI thread starts the thread, sets the requests and joins; the job
 // thread reads the requests where a job may end (before a unit, at a link's
-// opening, before each phase of an emulation transfer). A cancel request is
+// opening, before an emulation transfer's first change of the flash). A cancel request is
 // confirmed with the user first ("Are you sure you want stop?"); a stop
 // request (the dialog is going away) ends the job without asking.
 #pragma once

@@ -52,6 +52,9 @@ void Application::resumeUnits() {
 
 void Application::runFlashDialog(std::unique_ptr<FlashDialog> dialog) {
     env_.window.runFlashDialog(*dialog);
+    // A dialog that went mid-job without its close box's handling stops the
+    // job the same way, and how the job ended is still shown.
+    if (dialog->running()) dialog->closedWhileRunning({});
     dialog.reset();  // stops the job, waits for it, brings the units back
     env_.window.repaint();
 }

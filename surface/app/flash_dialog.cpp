@@ -19,6 +19,9 @@ void FlashDialog::closedWhileRunning(const std::function<void()>& pumpEvents) {
         if (pumpEvents) pumpEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // How it ended is told even though the dialog is going: a unit whose
+    // flash was being changed was finished, and may have failed.
+    (void)poll();
 }
 
 namespace {

@@ -60,8 +60,8 @@ public:
     // The dialog is being closed (its close box) while the job runs: the
     // job is told to stop without asking and the call returns once its
     // thread has ended, `pumpEvents` run meanwhile (the window stays
-    // drawn). Nothing more is shown, not even the closing message. The job
-    // stops where a Cancel would, so no unit is left half written.
+    // drawn). The job stops where a Cancel would, so no unit is left half
+    // written, and its closing message is shown.
     void closedWhileRunning(const std::function<void()>& pumpEvents);
 
 protected:

@@ -481,30 +481,40 @@ TEST_F(EmulationJobsTest, TheStopQuestionSurvivesTheDialogGoingAwayOrWaitingUnde
     }
 }
 
-TEST_F(EmulationJobsTest, CancelMidJobAsksBeforeTheNextPhaseAndClosesTheLink) {
+// Cancel (answered Yes) or the dialog's close box, pressed during each phase
+// of both jobs. A stop is honoured only before the first phase that erases
+// or writes: the flash stays as it was. Once the unit's flash is being
+// changed, its phases run to their end and the job ends as it would have.
+// A stop between phases used to leave the area erased (a restore stopped
+// after its erase), or blocks the directory did not list (a load stopped
+// before its directory write), after which every load was refused.
+TEST_F(EmulationJobsTest, AStopIsHonouredOnlyBeforeTheUnitsFlashIsChanged) {
     const auto toDirectory = [](const FlashRequest& r) {
         return r.opcode() == link::byte(Opcode::WriteFlash) && r.bytes[6] == 0x33 && r.bytes[5] == 0xC0;
     };
+    enum class At { Claim, Erase, AreaWrite, DirectoryWrite, Verify };
     struct Case {
         const char* what;
-        bool load;            // load single, else restore all
-        Opcode cancelAt;      // Cancel pressed as the first such request goes out
-        Answer answer;
-        int questions;        // "Are you sure you want stop?" shown
-        bool areaWritten, directoryWritten, verified;
+        bool load;   // load single, else restore all
+        At at;       // pressed as the first request of this phase goes out
+        bool close;  // the close box (a stop, no question), else Cancel and Yes
+        bool changed;         // the flash was changed: all phases ran
         const char* closing;  // caption of the closing message, if any
     };
-    const Case cases[] = {
-        {"restore, during the erase", false, Opcode::EraseSector, Answer::Yes, 1, false, false, false,
-         "Emulation Update Failed"},
-        {"restore, during the write", false, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
-         "Emulation Update Failed"},
-        {"restore, during the erase, No", false, Opcode::EraseSector, Answer::No, 3, true, true, true,
-         "Emulation Update OK"},
-        {"load, during the write", true, Opcode::WriteFlash, Answer::Yes, 1, true, false, false,
-         "Emulation Update Failed"},
-    };
+    std::vector<Case> cases;
+    for (bool close : {false, true}) {
+        cases.push_back({"restore, as the link opens", false, At::Claim, close, false, nullptr});
+        cases.push_back({"restore, during the erase", false, At::Erase, close, true, "Emulation Update OK"});
+        cases.push_back({"restore, during the write", false, At::AreaWrite, close, true, "Emulation Update OK"});
+        cases.push_back({"restore, during the directory", false, At::DirectoryWrite, close, true, "Emulation Update OK"});
+        cases.push_back({"restore, during the verify", false, At::Verify, close, true, "Emulation Update OK"});
+        cases.push_back({"load, as the link opens", true, At::Claim, close, false, nullptr});
+        cases.push_back({"load, during the write", true, At::AreaWrite, close, true, "Emulation Update OK"});
+        cases.push_back({"load, during the directory", true, At::DirectoryWrite, close, true, "Emulation Update OK"});
+        cases.push_back({"load, during the verify", true, At::Verify, close, true, "Emulation Update OK"});
+    }
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.close ? ", close box" : ", Cancel"));
         test::FlashWorld w;
         sim::SimUnit& u = w.addUnit(0);
         test::ScriptedShell s;
@@ -513,47 +523,69 @@ TEST_F(EmulationJobsTest, CancelMidJobAsksBeforeTheNextPhaseAndClosesTheLink) {
         EmulationJobSetup st{w.transport, w.clock, s, h};
         const EmulationUnit eu{0, test::flashUnit(0), catalogueOf(u)};
         auto job = c.load ? EmulationUpdate::loadSingle(st, eu) : EmulationUpdate::restoreAll(st, eu);
-        ASSERT_TRUE(job) << c.what;
+        ASSERT_TRUE(job);
         const auto blocks = c.load ? join({test::makeBlock("NEW 7", 44100, 1),
                                            test::makeBlock("NEW 7", 96000, 2)})
                                    : factorySlots(0, 4);
         ASSERT_TRUE(job->useFile(asFile(blocks, c.load ? EmulationFileKind::Single
-                                                       : EmulationFileKind::Backup)))
-            << c.what;
+                                                       : EmulationFileKind::Backup)));
+        const std::size_t writesBefore = w.log.size();
         s = test::ScriptedShell{};
-        for (int i = 0; i < c.questions; ++i) s.answers.push_back(c.answer);
+        s.answers = {Answer::Yes, Answer::Yes};
         EmulationUpdate* running = job.get();
-        bool pressed = false;
+        bool pressed = false, changing = false;
         w.observe = [&](const FlashRequest& r) {
-            if (!pressed && r.opcode() == link::byte(c.cancelAt)) {
-                pressed = true;
-                running->requestCancel();
-            }
+            const bool erase = r.opcode() == link::byte(Opcode::EraseSector);
+            const bool write = r.opcode() == link::byte(Opcode::WriteFlash);
+            const bool read = r.opcode() == link::byte(Opcode::ReadFlash);
+            const bool here = (c.at == At::Claim && r.opcode() == link::byte(Opcode::ProgramMode)) ||
+                              (c.at == At::Erase && erase) || (c.at == At::AreaWrite && write && !toDirectory(r)) ||
+                              (c.at == At::DirectoryWrite && toDirectory(r)) ||
+                              (c.at == At::Verify && read && changing);
+            changing = changing || erase || write;
+            if (pressed || !here) return;
+            pressed = true;
+            if (c.close)
+                running->questions().abandon(Answer::Yes);
+            running->requestCancel();
         };
-        ASSERT_TRUE(job->start()) << c.what;
+        ASSERT_TRUE(job->start());
         job->waitUntilEnded({});
         w.observe = nullptr;
+        EXPECT_TRUE(pressed);
 
-        int stopQuestions = 0, areaWrites = 0, directoryWrites = 0, areaReads = 0;
-        for (const auto& b : s.shown) stopQuestions += b.text == "Are you sure you want stop?";
-        bool begun = false;  // reads before the first change are checks, not the verify
-        for (const auto& r : w.log) {
-            begun = begun || r.opcode() == link::byte(Opcode::WriteFlash) ||
-                    r.opcode() == link::byte(Opcode::EraseSector);
+        int areaWrites = 0, directoryWrites = 0, erases = 0;
+        for (std::size_t i = writesBefore; i < w.log.size(); ++i) {
+            const FlashRequest& r = w.log[i];
             directoryWrites += toDirectory(r);
             areaWrites += r.opcode() == link::byte(Opcode::WriteFlash) && !toDirectory(r);
-            areaReads += begun && r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33;
+            erases += r.opcode() == link::byte(Opcode::EraseSector);
         }
-        EXPECT_EQ(stopQuestions, c.questions) << c.what;
-        EXPECT_EQ(areaWrites > 0, c.areaWritten) << c.what;
-        EXPECT_EQ(directoryWrites > 0, c.directoryWritten) << c.what;
-        EXPECT_EQ(areaReads > 0, c.verified) << c.what;
-        EXPECT_EQ(s.shown.back().caption, c.closing) << c.what;
+        EXPECT_EQ(areaWrites > 0, c.changed);
+        EXPECT_EQ(directoryWrites > 0, c.changed);
+        if (!c.load) {
+            EXPECT_EQ(erases > 0, c.changed);
+        }
+        if (c.changed) {
+            // Written, listed and verified whole: the unit plays it.
+            std::vector<std::uint8_t> held(blocks.size());
+            u.flash().read(slotAddress(c.load ? 14 : 0), held);
+            EXPECT_EQ(held, blocks);
+            if (c.load) {
+                u.powerCycle();
+                const auto names = test::catalogueNames(u);
+                EXPECT_EQ(names.back(), "NEW 7");
+            }
+        }
+        ASSERT_FALSE(s.shown.empty() && c.closing);
+        if (c.closing) {
+            EXPECT_EQ(s.shown.back().caption, c.closing);
+        }
         // The link was closed the ordinary way.
-        EXPECT_FALSE(u.programModeBy().has_value()) << c.what;
-        EXPECT_FALSE(u.reservedBy().has_value()) << c.what;
+        EXPECT_FALSE(u.programModeBy().has_value());
+        EXPECT_FALSE(u.reservedBy().has_value());
         job.reset();
-        EXPECT_TRUE(h.paired()) << c.what;
+        EXPECT_TRUE(h.paired());
     }
 }
 

@@ -310,13 +310,15 @@ TEST_F(AppJobsSim, TheUnitsComeBackAfterSuccessFailureCancelAndTheDialogClosedMi
              EXPECT_FALSE(d.running());
          },
          texts::kFirmwareOkCaption},
+        // The closing message is shown although the dialog went: it used to
+        // be thrown away with the job.
         {"closed mid-job", nullptr,
          [](app::FlashDialog& d, ScriptedShell&) {
              d.start();
              while (d.running() && d.view().unitPercent < 20)
                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
          },
-         nullptr},
+         texts::kFirmwareOkCaption},
     };
     // Older units, the update declined at start-up: then taken from the menu.
     ASSERT_NO_FATAL_FAILURE(startUnits(2, "1.0.3"));

@@ -191,7 +191,10 @@ TEST_F(FlashJobDialogTwoUnits, CancelDuringAFirmwareUpdateAsksOverTheDialogAndCl
     EXPECT_TRUE(host.paired());
 }
 
-TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionOrAClosingMessage) {
+// The close box stops the job where Cancel would (before the next unit),
+// without the question, and how it ended is shown: the closing message used
+// to be thrown away with the job.
+TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionAndShowsHowItEnded) {
     int boxes = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -209,7 +212,7 @@ TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionOr
     EXPECT_FALSE(model->running());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(boxes, 1);
     EXPECT_EQ(world.count(link::Opcode::EraseSector, 1), 0);
     model.reset();
     EXPECT_TRUE(host.paired());
