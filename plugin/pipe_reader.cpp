@@ -42,7 +42,8 @@ void PipeReader::run() {
 }
 
 void PipeReader::send(std::span<const std::uint8_t> message) {
-    if (!isOpen()) return;
+    std::lock_guard g(sendMutex_);
+    if (!isOpen() || !client_) return;
     // A failed send means Orvalink is gone, or took nothing for so long that
     // it counts as gone (the client has ended the connection). The reader
     // sees the end soon; sends and waits from now on need not wait for it.
@@ -52,6 +53,7 @@ void PipeReader::send(std::span<const std::uint8_t> message) {
 void PipeReader::close() {
     stopping_.store(true, std::memory_order_release);
     if (thread_.joinable()) thread_.join();
+    std::lock_guard g(sendMutex_);
     open_.store(false, std::memory_order_release);
     client_.reset();
 }

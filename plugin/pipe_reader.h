@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -39,13 +40,18 @@ public:
     // One message; dropped while the pipe is not open. A send that fails
     // (Orvalink gone, or taking nothing for about a second) closes the pipe.
     void send(std::span<const std::uint8_t> message);
-    // Ends the reader (it notices within one read wait) and closes the pipe.
+    // Ends the reader (it notices within one read wait) and closes the pipe,
+    // after a send under way on another thread has ended (at most about a
+    // second); sends after it are dropped.
     void close();
 
 private:
     void run();
 
     bridge::PipeClientReceiver receiver_;  // the reader thread's
+    // Sends hold it while they use the client; close() takes it before the
+    // client goes, so no send meets a freed client.
+    std::mutex sendMutex_;
     std::unique_ptr<platform::PipeClient> client_;
     std::thread thread_;
     std::atomic<bool> open_{false};

@@ -4,11 +4,14 @@
 // nothing, and goodbye.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "plugin/framework/instance.h"
+#include "plugin/pipe_reader.h"
 #include "tests/plugin/tavo_group_fixture.h"
 #include "tests/plugin/test_plugin.h"
 
@@ -335,6 +338,33 @@ TEST_F(TavoGroupTest, AnOrvalinkThatTakesNothingNeverHoldsTheHost) {
         EXPECT_EQ(clock.elapsedSince(before), 0u);
         group.reset();  // its goodbye is dropped
     }
+}
+
+// The pipe closed (the group going) while another host thread is in the
+// middle of a send: the send ends first, and no send meets a freed client.
+// Under a sanitizer the old close freed it under the sender's feet.
+TEST_F(TavoGroupTest, ClosingThePipeWhileAnotherThreadSendsIsSafe) {
+    test::SilentServer silent(folder.path(), 4);  // its sends block until they give up
+    ASSERT_TRUE(silent.listening());
+    test::Watchdog watchdog("closing the pipe under a send");
+    struct Nowhere final : bridge::ReceivedStore {
+        void value(int, int, int) override {}
+        void list(int, std::string_view, int) override {}
+        void channelCount(int) override {}
+    } store;
+    plugin::PipeReader reader(store);
+    ASSERT_TRUE(reader.open(folder.path()));
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        const std::array<std::uint8_t, 3> message{0xB0, 0x02, 0x30};
+        for (int i = 0; i < 20000 && sending; ++i) reader.send(message);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reader.close();
+    EXPECT_FALSE(reader.isOpen());
+    sending = false;
+    sender.join();
+    reader.send(std::array<std::uint8_t, 3>{0xB0, 0x02, 0x30});  // dropped
 }
 
 // Host threads read the tables while the reader fills them; under
