@@ -2,8 +2,8 @@
 // and a real pipe client:
 //   - plug-in change to unit: from a gain value message written by the
 //     plug-in until the simulated unit holds the new gain; floor 1 ms (the
-//     edit wakes the unit's idle sync thread at once, which waits 1 ms before
-//     every send), 11 ms when the thread is in its 10 ms period because an
+//     edit wakes the unit's idle worker at once, which waits 1 ms before
+//     every send), 11 ms when the worker is in its 10 ms period because an
 //     earlier push is still being repeated;
 //   - the meter stream: the main thread's work for one poll's meter events
 //     of 32 units x 4 channels (128 value messages written to the pipe),

@@ -1,10 +1,12 @@
 // What the unit controllers cost against simulated units on the test
 // network, each next to its floor:
 //   - edit to wire: from an edit of the current image until the unit holds
-//     it; floor 11 ms at worst (the sync thread's 10 ms period plus the 1 ms
-//     wait before every send), about 6 ms on average over the period;
-//   - one poll tick on the UI thread for 1, 8 and 32 units; floor 1 ms per
-//     unit (the wait before every send).
+//     it; floor 1 ms (the edit wakes the unit's worker, which waits 1 ms
+//     before every send), 11 ms at worst while an earlier push is repeated;
+//   - one poll round made by the caller's thread, as the tools poll (no
+//     worker threads), for 1, 8 and 32 units; floor 1 ms per unit (the wait
+//     before every send). What the program's UI thread costs with workers
+//     is unit_workers_bench's.
 // Runs only in the private network (scripts/bench.sh, scripts/isolated).
 #include <benchmark/benchmark.h>
 
@@ -116,12 +118,15 @@ void BM_EditToWire(benchmark::State& state) {
 }
 BENCHMARK(BM_EditToWire)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
-// One tick of the poll timer on the UI thread: a StatusPoll per unit and the
-// indicator work that follows it.
+// One poll round made by the caller's thread, as a tool without worker
+// threads makes it: a StatusPoll per unit and the indicator work that
+// follows it.
 void BM_PollTick(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     units::ActiveTable table;
+    world().context.runWorker = false;
     activate(table, count);
+    world().context.runWorker = true;
     units::PollDriver driver(table, nullptr);
     std::vector<double> ms;
     for (auto _ : state) {
