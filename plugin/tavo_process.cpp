@@ -48,10 +48,11 @@ constexpr std::int64_t kEmulationRevertSeconds = 5;
 constexpr int kGainWaitLooks = 20;
 constexpr int kGainWaitStepMs = 100;
 
-// The meter's 0-64 on the control scale: (byte - 1) x 2^25, which for 64
-// would be one past the scale's top.
+// The meter's 0-64 (0 a real reading) on the control scale: the value x
+// 2^25, held at the scale's top. The same level Orvalink's own strip shows:
+// one less read a segment low and never reached full scale.
 fw::ControlValue meterLevelOf(int meterByte) {
-    const std::int64_t level = (static_cast<std::int64_t>(meterByte) - 1) * 33554432;
+    const std::int64_t level = static_cast<std::int64_t>(meterByte) * 33554432;
     return static_cast<fw::ControlValue>(std::clamp<std::int64_t>(level, 0, fw::kControlMax));
 }
 

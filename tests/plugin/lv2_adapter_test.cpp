@@ -255,7 +255,7 @@ TEST(Lv2Adapter, TheUnitsStateReachesTheOutputPorts) {
     a.channel.receive(param::kSessionSaverIndicator, 2);
     a.cycle();
     EXPECT_EQ(a.shown(tavo::kHarmonics), 7);
-    EXPECT_NEAR(a.values[a.adapted->layout().meter], 32.0 * 33554432 / 2147483647, 1e-6);
+    EXPECT_NEAR(a.values[a.adapted->layout().meter], 33.0 * 33554432 / 2147483647, 1e-6);
     EXPECT_EQ(a.values[a.adapted->layout().saver], 1);
     EXPECT_TRUE(a.channel.sent.empty());  // what the unit reported is not sent back
 }

@@ -291,10 +291,10 @@ TEST(TavoProcess, MeterClipAndSessionSaverFromTheRecord) {
     };
     const Row rows[] = {
         {0, 0, 0, 0, 0, 0},
-        {1, 1, 1, 0, 0, 0},
-        {33, 2, 2, 32 * 33554432, 2, 1},
-        {64, 3, 2, 2113929216, 1, 1},
-        {65, 3, 3, fw::kControlMax, 1, 1},  // (65 - 1) x 2^25 is past the top
+        {1, 1, 1, 33554432, 0, 0},  // 1 is a segment, as on the strip
+        {33, 2, 2, 33 * 33554432, 2, 1},
+        {63, 3, 2, 2113929216, 1, 1},
+        {64, 3, 2, fw::kControlMax, 1, 1},  // full scale: 64 x 2^25 is held at the top
         {127, 9, 9, fw::kControlMax, 1, 1},
     };
     for (const Row& row : rows) {

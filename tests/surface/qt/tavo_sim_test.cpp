@@ -143,9 +143,9 @@ TEST_F(TavoSim, TheHostsMeterAndClipFollowTheUnitsSignal) {
     goOn(host);
     ASSERT_NO_FATAL_FAILURE(waitForPause(host, 2));
     const std::string loud = lastShow(output(host));
-    // 100 of the unit's 127 is 50 of the pipe's 64; the plug-in takes the
-    // pipe's value less one onto its 32-bit scale.
-    EXPECT_TRUE(has(loud, "meter level " + std::to_string((50LL - 1) * 33554432) + " clip 0\n")) << loud;
+    // 100 of the unit's 127 is 50 of the pipe's 64; the plug-in puts the
+    // pipe's value onto its 32-bit scale (it used to show one less).
+    EXPECT_TRUE(has(loud, "meter level " + std::to_string(50LL * 33554432) + " clip 0\n")) << loud;
 
     control("clip 1 1");
     ASSERT_TRUE(QTest::qWaitFor(
