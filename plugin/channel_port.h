@@ -26,6 +26,9 @@ public:
 
     // Orvalink was reached when the module started (sends go somewhere).
     virtual bool bound() const = 0;
+    // Orvalink can answer now: bound, and not gone since. Nothing waits for
+    // an answer while it cannot.
+    virtual bool pipeOpen() const { return bound(); }
     // Sends a pipe parameter's wire value for this channel and stores it into
     // the channel's record as a received value would be stored, without
     // marking it received. Dropped silently while the pipe is closed.

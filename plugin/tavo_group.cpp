@@ -46,6 +46,7 @@ public:
     ClaimedChannel& operator=(const ClaimedChannel&) = delete;
 
     bool bound() const override { return group_.connected(); }
+    bool pipeOpen() const override { return group_.pipeOpen(); }
     void sendAndStore(int parameter, int wire) override { port_.sendAndStore(parameter, wire); }
     bridge::ChannelRecord record() const override {
         const ChannelState state = port_.state();

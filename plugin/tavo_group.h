@@ -49,6 +49,8 @@ public:
 
     // Set once, when the pipe was opened at construction; never cleared.
     bool connected() const { return connected_; }
+    // Connected, and Orvalink has not gone away since. Any thread.
+    bool pipeOpen() const { return connected_ && reader_.isOpen(); }
     // -1 while Orvalink has not reported its units.
     int channelCount() const { return tables_.channelCount(); }
     bool claimed(int globalChannel) const;

@@ -186,10 +186,19 @@ void CTavoProcess::send(int index, int value) {
     switch (index) {
     case tavo::kInput: {
         const int previous = exchanged(byte::kInput);
-        if (!exchange(byte::kInput, param::kInput, value)) return;
-        // The gain sent last belonged to the old input: the next one is sent.
-        sentOnce_ &= ~(1u << tavo::kGain);
-        if (value == tavo::kMic || previous == tavo::kMic) waitForGain();
+        if (value == previous && !first) return;
+        // To or from Mic the gain changes field: Orvalink answers with the
+        // new input's gain. Its received bit is cleared before the input
+        // goes, so an answer that comes at once counts; nothing waits for
+        // an Orvalink that is not there.
+        constexpr std::uint32_t kGainBit = 1u << param::kGain;
+        const bool answers = (value == tavo::kMic || previous == tavo::kMic) && port_->pipeOpen();
+        if (answers) port_->clearReceived(kGainBit);
+        (void)exchange(byte::kInput, param::kInput, value);
+        // Without Orvalink's answer the gain sent last belonged to the old
+        // input, and the next one is sent; with it, that is the gain
+        // exchanged, and sending it back would only echo it.
+        if (!answers || !waitForGain()) sentOnce_ &= ~(1u << tavo::kGain);
         return;
     }
     case tavo::kPhantom: exchange(byte::kPhantom, param::kPhantom, tavo::phantomToWire(value)); return;
@@ -251,23 +260,23 @@ void CTavoProcess::send(int index, int value) {
     }
 }
 
-void CTavoProcess::waitForGain() {
+bool CTavoProcess::waitForGain() {
     constexpr std::uint32_t kGainBit = 1u << param::kGain;
-    port_->clearReceived(kGainBit);
     for (int look = 0; look < kGainWaitLooks; ++look) {
-        if (port_->record().receivedMask & kGainBit) break;
+        if ((port_->record().receivedMask & kGainBit) || !port_->pipeOpen()) break;
         clock_.sleepMilliseconds(kGainWaitStepMs);
     }
     const bridge::ChannelRecord record = port_->record();
-    if (!(record.receivedMask & kGainBit)) return;
+    if (!(record.receivedMask & kGainBit)) return false;
     // Orvalink's gain for the new input is taken even when its wire value
     // happens to equal the old input's.
     exchanged_[byte::kGain] = record.bytes[byte::kGain];
     // During a recall the restored gain follows the input and is sent after
     // it: Orvalink's answer must not overwrite it, or the recall would leave
     // the unit's gain as it was.
-    if (restoring_) return;
+    if (restoring_) return true;
     setFromIndex(tavo::kGain, tavo::gainFromWire(record.bytes[byte::kGain], gainMode()));
+    return true;
 }
 
 void CTavoProcess::pullUnitState() {

@@ -67,7 +67,8 @@ private:
     void setFromIndex(int index, int listIndex);
     void inputChanged(int input);
     void send(int index, int value);
-    void waitForGain();
+    // Waits up to 2 s for Orvalink's gain for the new input; true when it came.
+    bool waitForGain();
     void showGainMode(int mode);
     static void showGainMode(fw::View& root, int mode);
     void showEmulationColour(fw::View& root) const;

@@ -32,6 +32,8 @@ struct FakeChannel {
     std::vector<Sent> sent;
     EmulationList list;
     bool bound = true;
+    // Runs as each value is sent, as Orvalink's answer could come at once.
+    std::function<void(int parameter, int wire)> onSend;
     int claims = 0;
     int releases = 0;
 
@@ -56,6 +58,7 @@ public:
     void sendAndStore(int parameter, int wire) override {
         channel_.sent.push_back({parameter, wire});
         bridge::storeWireValue(channel_.record, parameter, wire);
+        if (channel_.onSend) channel_.onSend(parameter, wire);
     }
     bridge::ChannelRecord record() const override { return channel_.record; }
     void clearReceived(std::uint32_t bits) override { channel_.record.receivedMask &= ~bits; }

@@ -177,8 +177,9 @@ TEST(TavoProcess, InputsRememberTheirGainWithoutOrvalink) {
     EXPECT_EQ(f.gain().units(), 40);
     f.setIndex(tavo::kInput, tavo::kLine);
     EXPECT_EQ(f.gain().units(), -6);
-    // Each wait for Orvalink's gain lasted its 2 seconds and no longer.
-    EXPECT_EQ(f.clock.sleeps - settled, 3 * 20);
+    // Nothing waits for a gain that cannot come: each input change used to
+    // hold the host for 2 s.
+    EXPECT_EQ(f.clock.sleeps - settled, 0);
 }
 
 TEST(TavoProcess, InputChangeTakesOrvalinksGainForTheNewInput) {
@@ -197,11 +198,26 @@ TEST(TavoProcess, InputChangeTakesOrvalinksGainForTheNewInput) {
     f.setIndex(tavo::kInput, tavo::kLine);
     EXPECT_EQ(f.clock.sleeps - before, 3) << "the wait ends when the gain arrives";
     EXPECT_EQ(f.gain().units(), 0) << "not the +12 the line input had";
-    // The gain sent last belonged to the mic: the new one goes out once.
-    EXPECT_EQ(f.channel.sent, (std::vector<Sent>{{param::kInput, 1}, {param::kGain, 64}}));
+    // Orvalink's own gain is not sent back to it (it used to be echoed).
+    EXPECT_EQ(f.channel.sent, (std::vector<Sent>{{param::kInput, 1}}));
     f.process->hostIdle();
     EXPECT_EQ(f.gain().units(), 0);
-    EXPECT_EQ(f.channel.sent.size(), 2u);
+    EXPECT_EQ(f.channel.sent.size(), 1u);
+}
+
+// An answer that comes as soon as the input is sent counts: the received
+// bit is cleared before the input goes, not after (which erased the answer
+// and held the instance for the whole 2 s).
+TEST(TavoProcess, AGainThatAnswersAtOnceEndsTheWaitAtOnce) {
+    TavoFixture f;
+    f.activateAndSettle();
+    f.channel.onSend = [&](int parameter, int) {
+        if (parameter == param::kInput) f.channel.receive(param::kGain, 54 + 10 + 3);  // line +3 dB
+    };
+    const int before = f.clock.sleeps;
+    f.setIndex(tavo::kInput, tavo::kLine);
+    EXPECT_EQ(f.clock.sleeps - before, 0);
+    EXPECT_EQ(f.gain().units(), 3);
 }
 
 TEST(TavoProcess, ChoosingAnEmulationLoadsItOnce) {
