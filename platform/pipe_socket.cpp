@@ -16,6 +16,9 @@
 namespace quadrel::platform {
 namespace {
 
+// Beside the socket: the lock its serving program holds.
+constexpr const char* kOwnerLockSuffix = ".owner";
+
 std::string errnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
@@ -206,6 +209,18 @@ std::unique_ptr<PipeServer> PipeServer::open(const std::string& path, std::strin
         error = problem;
         return nullptr;
     }
+    // One server per pipe: a server that serves a client listens nowhere, so
+    // the probe below could not tell it from a dead one; its lock can.
+    auto server = std::make_unique<PipeServer>(path, Passkey{});
+    switch (server->owner_.acquire(path + kOwnerLockSuffix)) {
+    case InstanceLock::Result::Acquired: break;
+    case InstanceLock::Result::HeldElsewhere:
+        error = "another Orvalink serves the pipe at " + path;
+        return nullptr;
+    case InstanceLock::Result::Failed:
+        error = errnoText("cannot lock " + path + kOwnerLockSuffix);
+        return nullptr;
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
@@ -228,7 +243,6 @@ std::unique_ptr<PipeServer> PipeServer::open(const std::string& path, std::strin
         }
         ::unlink(path.c_str());
     }
-    auto server = std::make_unique<PipeServer>(path, Passkey{});
     if (!server->bindAndListen(error)) return nullptr;
     return server;
 }
@@ -259,7 +273,9 @@ bool PipeServer::bindAndListen(std::string& error) {
 
 PipeServer::~PipeServer() {
     if (fd_ >= 0) ::close(fd_);
-    ::unlink(path_.c_str());
+    // Only the owner's socket file is removed: a server refused at open()
+    // never touches the one that serves.
+    if (owner_.held()) ::unlink(path_.c_str());
 }
 
 PipeWait PipeServer::waitForClient(const WakeSignal& wake) {

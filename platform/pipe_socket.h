@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance_lock.h"
+
 namespace quadrel::platform {
 
 // Empty when `folder` is a folder (not a symbolic link) that belongs to this
@@ -100,7 +102,11 @@ private:
 // The listening end at a path. Used by one thread (besides the constructor).
 class PipeServer {
 public:
-    // Checks the path's folder (privateFolderProblem), replaces a stale
+    // Takes the pipe's owner lock (a lock file beside the socket, held for
+    // the server's life; the kernel drops it when the process ends): a
+    // second server is refused even while the first serves a client and
+    // listens nowhere. Checks the path's folder (privateFolderProblem),
+    // replaces a stale
     // socket file (refuses when a server answers there, or the name is taken
     // by something that is not a socket), binds with mode 0600 and listens.
     static std::unique_ptr<PipeServer> open(const std::string& path, std::string& error);
@@ -126,6 +132,7 @@ private:
     bool bindAndListen(std::string& error);
     std::string path_;
     int fd_ = -1;
+    InstanceLock owner_;
 };
 
 // The client's end. One thread reads (receive()); any thread may send.

@@ -115,6 +115,24 @@ TEST_F(PipeListenerTest, ASecondClientIsRefusedUntilTheFirstLeaves) {
     EXPECT_TRUE(listener.connected());
 }
 
+// A second Orvalink may not take the pipe over while the first serves a
+// client (and so listens nowhere, which looked like a socket left behind):
+// it is refused and says why, and the first keeps its socket and its client.
+TEST_F(PipeListenerTest, ASecondServerIsRefusedWhileTheFirstServesAClient) {
+    auto client = connectAndWait();
+    ASSERT_TRUE(client);
+    {
+        PipeListener second;
+        std::string error;
+        EXPECT_FALSE(second.start(folder.path(), [](std::uint32_t) {}, error));
+        EXPECT_NE(error.find("another Orvalink serves the pipe"), std::string::npos) << error;
+    }
+    ASSERT_TRUE(client->send(bytes({0xB0, 0x09, 0x02})));
+    EXPECT_EQ(inbox.waitFor(1).size(), 1u);
+    client.reset();
+    EXPECT_TRUE(connectWhenServed(folder.path())) << "the first still serves at its path";
+}
+
 // A client that sends its last message and leaves with answers of ours still
 // unread resets the connection; that last message (an edit from a pipe
 // client that read only the answer it waited for) used to be lost with it.
@@ -278,7 +296,7 @@ TEST(PipeListenerStart, ALiveServerOrAnotherFileIsLeftAlone) {
     std::string error;
     ASSERT_TRUE(first.start(folder.path(), inbox.sink(), error)) << error;
     EXPECT_FALSE(second.start(folder.path(), inbox.sink(), error));
-    EXPECT_NE(error.find("another program serves"), std::string::npos) << error;
+    EXPECT_NE(error.find("serves the pipe"), std::string::npos) << error;
     first.stop();
 
     std::filesystem::create_directory(folder.path());
