@@ -249,13 +249,18 @@ void CTavoProcess::send(int index, int value) {
         selectionTime_ = clock_.nowSeconds();
         refreshControlView(kPreaView);
         return;
-    case tavo::kEmulationLoad:
+    case tavo::kEmulationLoad: {
         // The emulation exchanged stays the unit's until it reports the new
         // one; if it never does, the list goes back to it (pullUnitState).
-        if (mode != tavo::kLine && (selectedEmulation_ != exchanged(byte::kEmulation) || first))
+        // What is sent is compared with the last value sent or received (the
+        // record holds it): a choice back to the unit's emulation before the
+        // unit reported the one chosen in between is sent too.
+        const int last = port_->record().bytes[byte::kEmulation];
+        if (mode != tavo::kLine && (selectedEmulation_ != last || first))
             port_->sendAndStore(param::kEmulation, selectedEmulation_);
         refreshControlView(kPreaView);
         return;
+    }
     default: return;
     }
 }

@@ -230,6 +230,20 @@ TEST(TavoProcess, ChoosingAnEmulationLoadsItOnce) {
     EXPECT_EQ(f.channel.sent.size(), 1u);
 }
 
+// A choice back to the unit's emulation before the unit reported the one
+// chosen in between is sent: it used to be taken as already exchanged, and
+// the unit stayed on the one in between.
+TEST(TavoProcess, ChoosingAnEmulationAndGoingBackBeforeTheUnitAnswersSendsBoth) {
+    TavoFixture f;
+    f.activateAndSettle();
+    f.setIndex(tavo::kEmulation, 2);
+    f.setIndex(tavo::kEmulation, 0);
+    EXPECT_EQ(f.channel.sent, (std::vector<Sent>{{param::kEmulation, 2}, {param::kEmulation, 0}}));
+    f.process->hostIdle();
+    EXPECT_EQ(f.process->selectedEmulation(), 0);
+    EXPECT_EQ(f.channel.sent.size(), 2u);
+}
+
 TEST(TavoProcess, AnEmulationTheUnitDoesNotTakeRevertsAfterMoreThanFiveSeconds) {
     TavoFixture f;
     f.activateAndSettle();
