@@ -444,9 +444,9 @@ namespace fw = quadrel::plugin::framework;
 
 extern "C" {
 
-__attribute__((visibility("default"))) TavoError NewPlugIn(void) {
-    return state().module.group() ? fw::kOk : fw::kGroupCreationFailed;
-}
+// Creates the group (the first PlugInOpen calls it too) and says whether
+// there is one.
+__attribute__((visibility("default"))) TavoError NewPlugIn(void) { return state().module.newPlugIn(); }
 
 __attribute__((visibility("default"))) TavoError GetRoutineDescriptor(int32_t selector, TavoRoutine* routine) {
     for (const auto& entry : quadrel::plugin::kRoutines) {

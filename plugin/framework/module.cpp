@@ -12,14 +12,21 @@ ErrorCode Module::open(int code, std::string_view modulePath) {
 
     resourcePath_ = std::string(modulePath) + std::string(kResourceSuffix);
     resourcesOpen_ = resources_ && resources_->open(resourcePath_);
-    group_ = factory_ ? factory_(host_) : nullptr;
-    if (!group_) {
+    if (group_) group_->setResources(resourcesOpen_ ? resources_ : nullptr);
+    if (newPlugIn() != kOk) {
         release();
         return firstResult_ = kGroupCreationFailed;
     }
+    return firstResult_ = kOk;
+}
+
+ErrorCode Module::newPlugIn() {
+    if (group_) return kOk;
+    group_ = factory_ ? factory_(host_) : nullptr;
+    if (!group_) return kGroupCreationFailed;
     group_->setResources(resourcesOpen_ ? resources_ : nullptr);
     group_->hostRegisterViewClasses();
-    return firstResult_ = kOk;
+    return kOk;
 }
 
 void Module::close() {

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] ErrorCode open(int code, std::string_view modulePath);
     // Counts an open down; the last one releases the group and resources.
     void close();
+    // Creates the group unless there is one (the first open calls it too):
+    // kOk, or kGroupCreationFailed when the factory gives none.
+    [[nodiscard]] ErrorCode newPlugIn();
 
     Group* group() const { return group_.get(); }
     int openCount() const { return opens_; }

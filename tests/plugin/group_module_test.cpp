@@ -138,6 +138,27 @@ TEST(Module, TheFirstOpenCreatesTheGroupAndTheLastCloseEndsIt) {
     EXPECT_EQ(groups, 2);
 }
 
+// NewPlugIn creates the group, as its contract says; a later first open
+// takes that group and gives it its resources. It only said whether a group
+// existed.
+TEST(Module, NewPlugInCreatesTheGroup) {
+    RecordingHost host;
+    RecordingResources resources;
+    int groups = 0;
+    Module m([&](HostServices& h) { ++groups; return std::make_unique<TestGroup>(h); }, host, &resources);
+    EXPECT_EQ(m.newPlugIn(), kOk);
+    ASSERT_NE(m.group(), nullptr);
+    EXPECT_TRUE(m.group()->viewFactory().hasClass("Dial"));
+    EXPECT_EQ(m.newPlugIn(), kOk);
+    ASSERT_EQ(m.open(kModuleOpenCode, "/x/libTavo.so"), kOk);
+    EXPECT_EQ(groups, 1);
+    m.close();
+    EXPECT_EQ(m.group(), nullptr);
+
+    Module failing([](HostServices&) { return std::unique_ptr<Group>(); }, host, &resources);
+    EXPECT_EQ(failing.newPlugIn(), kGroupCreationFailed);
+}
+
 TEST(Module, AFailedGroupCreationClosesTheResourcesAndStaysFailed) {
     RecordingHost host;
     RecordingResources resources;
