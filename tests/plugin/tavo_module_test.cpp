@@ -65,10 +65,10 @@ TEST_F(TavoModule, ExportsExactlyTheFourEntryPoints) {
 }
 
 TEST_F(TavoModule, OpensAreCountedAndOnlyTheOpenCodeOpens) {
-    EXPECT_EQ(m().newPlugIn(), 0xE4A5);  // not open: no group
+    EXPECT_EQ(m().newPlugIn(), 0);       // creates the group, open or not
     EXPECT_EQ(m().open(0x48), -1);
     EXPECT_EQ(m().open(0), -1);
-    EXPECT_EQ(typeCount(), 0);           // nothing was counted or created
+    EXPECT_EQ(typeCount(), 22);          // NewPlugIn's group; the wrong codes changed nothing
     EXPECT_EQ(m().open(TAVO_OPEN_CODE), 0);
     EXPECT_EQ(m().newPlugIn(), 0);
     EXPECT_EQ(m().open(0x49), 0);
@@ -78,7 +78,6 @@ TEST_F(TavoModule, OpensAreCountedAndOnlyTheOpenCodeOpens) {
     EXPECT_EQ(m().newPlugIn(), 0);
     m().close();
     EXPECT_EQ(typeCount(), 0);   // the last close destroyed it
-    EXPECT_EQ(m().newPlugIn(), 0xE4A5);
     m().close();                 // one close too many changes nothing
     EXPECT_EQ(m().open(0x49), 0);
     EXPECT_EQ(typeCount(), 22);
