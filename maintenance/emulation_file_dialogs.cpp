@@ -59,7 +59,17 @@ bool saveEmulationBackup(units::Shell& shell, std::span<const std::uint8_t> payl
     const units::FileChoice choice =
         shell.chooseFile(emulationBackupSaveDialog(initialFolder, owner));
     if (!choice.chosen) return false;
-    return writeEmulationBackup(choice.path, payload);
+    if (writeEmulationBackup(choice.path, payload)) return true;
+    // After "Uploaded Emulations..." the user must not take a file that is
+    // not there for a backup.
+    units::MessageBox box;
+    box.text = std::string(kBackupNotWrittenText) + choice.path;
+    box.caption = kBackupNotWrittenCaption;
+    box.icon = units::Icon::Error;
+    box.buttons = units::Buttons::Ok;
+    box.owner = owner;
+    (void)shell.ask(box);
+    return false;
 }
 
 }  // namespace quadrel::maintenance

@@ -41,8 +41,13 @@ void showEmulationReadError(units::Shell& shell, EmulationReadError error, units
 [[nodiscard]] EmulationReadResult chooseEmulationFile(units::Shell& shell, EmulationFileKind kind,
                                                       units::Owner owner);
 
+inline constexpr const char* kBackupNotWrittenText =
+    "The emulations were read, but the backup file could not be written:\n";
+inline constexpr const char* kBackupNotWrittenCaption = "Emulation Backup Failed";
+
 // Shows the backup save dialog and writes `payload` (plain) to the chosen
-// file. False, without a message, when cancelled or the write fails.
+// file. False when cancelled (without a message) or when the write fails
+// (saying so, with the file's path).
 [[nodiscard]] bool saveEmulationBackup(units::Shell& shell, std::span<const std::uint8_t> payload,
                                        units::Owner owner, const std::string& initialFolder);
 

@@ -482,15 +482,23 @@ TEST(EmulationBackupWrite, SavedThroughItsDialogAndReadBackUnchanged) {
                                                                     {44100, "GLASS 312"}}));
 }
 
+// A cancelled save is quiet; one whose file cannot be written says so: after
+// "Uploaded Emulations..." it used to end without a word, and the user
+// believed the backup was on disk.
 TEST(EmulationBackupWrite, CancelledOrUnwritableSavesFailAndLeaveNoFile) {
     const Bytes plain = concat({block("BRASS 76", 44100)});
     TempFolder folder;
     test::ScriptedShell shell;
     EXPECT_FALSE(saveEmulationBackup(shell, plain, Owner::MainWindow, folder.str()));
-    shell.fileChoices.push_back({true, folder.str() + "/missing/all.vrb", false});
+    EXPECT_TRUE(shell.shown.empty());
+    const std::string path = folder.str() + "/missing/all.vrb";
+    shell.fileChoices.push_back({true, path, false});
     EXPECT_FALSE(saveEmulationBackup(shell, plain, Owner::MainWindow, folder.str()));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-    EXPECT_TRUE(shell.shown.empty());
+    ASSERT_EQ(shell.shown.size(), 1u);
+    EXPECT_EQ(shell.shown[0].caption, kBackupNotWrittenCaption);
+    EXPECT_NE(shell.shown[0].text.find(path), std::string::npos);
+    EXPECT_EQ(shell.shown[0].icon, units::Icon::Error);
 }
 
 TEST(EmulationFileDialogs, TheSingleKindsOpenDialog) {
