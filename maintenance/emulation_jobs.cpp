@@ -406,6 +406,7 @@ void EmulationUpdate::finishJob(int errors, bool stopped) {
         // failed or was stopped is not counted programmed.
         c.programmed = errors == 0 && !stopped ? 1 : 0;
         c.failedUnits = errors == 0 ? 0 : 1;
+        c.stopped = stopped;
         c.finished = true;
     });
     // Stopped before anything changed: nothing to report.

@@ -60,8 +60,12 @@ bool FirmwareUpdate::start() {
 void FirmwareUpdate::run() {
     progress_.update([](JobCounters& c) { c.started = true; });
     const int count = static_cast<int>(units_.size());
+    bool stopped = false;
     for (int u = 0; u < count; ++u) {
-        if (job_.shouldStop(texts::kUpdateFirmwareCaption)) break;
+        if (job_.shouldStop(texts::kUpdateFirmwareCaption)) {
+            stopped = true;
+            break;
+        }
         progress_.update([&](JobCounters& c) {
             c.unitRow = u;
             c.unitPercent = 0;
@@ -79,15 +83,24 @@ void FirmwareUpdate::run() {
             c.unitPercent = 0;
         });
     }
-    int failed = 0;
+    int failed = 0, programmed = 0;
     progress_.update([&](JobCounters& c) {
         c.finished = true;
+        c.stopped = stopped;
         failed = c.failedUnits;
+        programmed = c.programmed;
     });
-    job_.finish(failed == 0 ? message(texts::kFirmwareComplete, texts::kFirmwareOkCaption,
-                                      units::Icon::Information)
-                            : message(texts::kErrorsDetected, texts::kFirmwareFailedCaption,
-                                      units::Icon::Error));
+    if (failed > 0) {
+        job_.finish(message(texts::kErrorsDetected, texts::kFirmwareFailedCaption, units::Icon::Error));
+    } else if (stopped) {
+        // Not "Firmware Update OK": some units were never updated.
+        units::MessageBox b = message(texts::kFirmwareStopped, texts::kFirmwareStoppedCaption,
+                                      units::Icon::Warning);
+        b.text = fillText(texts::kFirmwareStopped, {programmed, count});
+        job_.finish(std::move(b));
+    } else {
+        job_.finish(message(texts::kFirmwareComplete, texts::kFirmwareOkCaption, units::Icon::Information));
+    }
 }
 
 bool FirmwareUpdate::updateUnit(link::Ipv4Address address) {

@@ -47,6 +47,8 @@ std::string unitText(JobKind kind, const JobCounters& c) {
     if (c.finished) {
         if (c.failedUnits > 0)
             return fillText(texts::kFinishedFailed, {c.failedUnits, c.programmed});
+        // A stop is no success: "Programmed 0 units OK" read as one.
+        if (c.stopped) return fillText(texts::kFinishedStopped, {c.programmed, c.units});
         return fillText(texts::kFinishedOk, {c.programmed});
     }
     if (!c.started) {
@@ -59,6 +61,7 @@ std::string unitText(JobKind kind, const JobCounters& c) {
 }
 
 std::string overallText(const JobCounters& c) {
+    if (c.finished && c.stopped) return fillText(texts::kOverallStopped, {c.programmed, c.units});
     if (c.finished)
         return fillText(texts::kOverallDone, {c.programmed, c.units, overallPercent(c)});
     return fillText(texts::kOverallRunning,

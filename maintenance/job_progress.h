@@ -30,6 +30,7 @@ struct JobCounters {
     bool autoStart = false;   // firmware: the update starts as the dialog opens
     bool started = false;
     bool finished = false;
+    bool stopped = false;   // ended by a stop before every unit was done
 };
 
 // What a dialog shows; every member ready to display.

@@ -15,6 +15,8 @@ inline constexpr const char* kUpdatingUnit = "Updating unit %d... (%d%% done%s)"
 inline constexpr const char* kFailedSuffix = " %d failed";
 inline constexpr const char* kFinishedFailed = "Failed %d units, programmed %d units";
 inline constexpr const char* kFinishedOk = "Programmed %d units OK";
+inline constexpr const char* kFinishedStopped = "Stopped: programmed %d of %d units";
+inline constexpr const char* kOverallStopped = "Overall Progress, stopped after %d units of %d";
 inline constexpr const char* kOverallRunning = "Overall Progress, doing unit %d of %d... (%d%% done)";
 inline constexpr const char* kOverallDone = "Overall Progress, done %d units of %d... (%d%% done)";
 
@@ -67,6 +69,10 @@ inline constexpr const char* kFirmwareComplete =
     "Power up the units and reconnect.";
 inline constexpr const char* kFirmwareOkCaption = "Firmware Update OK";
 inline constexpr const char* kFirmwareFailedCaption = "Firmware Update Failed";
+inline constexpr const char* kFirmwareStopped =
+    "Update stopped...\n\n%d of %d units were updated; the others were left as they were.\n"
+    "Power Down the updated unit(s), close Orvalink,\nPower up the units and reconnect.";
+inline constexpr const char* kFirmwareStoppedCaption = "Firmware Update Stopped";
 
 // Where the jobs say more than the plain texts above did.
 inline constexpr const char* kNotFound =

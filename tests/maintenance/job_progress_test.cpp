@@ -38,6 +38,17 @@ TEST(JobProgressText, EachStageOfBothDialogs) {
     JobCounters autoStart;
     autoStart.units = 2;
     autoStart.autoStart = true;
+    // Stopped before anything changed (it used to read "Programmed 0 units
+    // OK ... (100% done)"), and a firmware update stopped after one of two.
+    JobCounters stoppedAtOnce = running;
+    stoppedAtOnce.finished = true;
+    stoppedAtOnce.stopped = true;
+    stoppedAtOnce.unitPercent = 0;
+    stoppedAtOnce.overallBase = 100;
+    JobCounters stoppedAfterOne = doneOk;
+    stoppedAfterOne.units = 2;
+    stoppedAfterOne.stopped = true;
+    stoppedAfterOne.overallBase = 50;
 
     const Case cases[] = {
         {JobKind::Emulation, none, "No Units Connected!!",
@@ -60,6 +71,10 @@ TEST(JobProgressText, EachStageOfBothDialogs) {
          "Overall Progress, done 1 units of 1... (100% done)", false, "Close"},
         {JobKind::Firmware, twoFailedOne, "Failed 1 units, programmed 1 units",
          "Overall Progress, done 1 units of 2... (50% done)", false, "Close"},
+        {JobKind::Emulation, stoppedAtOnce, "Stopped: programmed 0 of 1 units",
+         "Overall Progress, stopped after 0 units of 1", false, "Close"},
+        {JobKind::Firmware, stoppedAfterOne, "Stopped: programmed 1 of 2 units",
+         "Overall Progress, stopped after 1 units of 2", false, "Close"},
     };
     for (const Case& c : cases) {
         const ProgressView v = progressView(c.kind, c.c);

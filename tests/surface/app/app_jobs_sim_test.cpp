@@ -309,7 +309,8 @@ TEST_F(AppJobsSim, TheUnitsComeBackAfterSuccessFailureCancelAndTheDialogClosedMi
              d.cancelPressed({});
              EXPECT_FALSE(d.running());
          },
-         texts::kFirmwareOkCaption},
+         // Not "Firmware Update OK": the second unit was never updated.
+         texts::kFirmwareStoppedCaption},
         // The closing message is shown although the dialog went: it used to
         // be thrown away with the job.
         {"closed mid-job", nullptr,
@@ -318,7 +319,7 @@ TEST_F(AppJobsSim, TheUnitsComeBackAfterSuccessFailureCancelAndTheDialogClosedMi
              while (d.running() && d.view().unitPercent < 20)
                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
          },
-         texts::kFirmwareOkCaption},
+         texts::kFirmwareStoppedCaption},
     };
     // Older units, the update declined at start-up: then taken from the menu.
     ASSERT_NO_FATAL_FAILURE(startUnits(2, "1.0.3"));
