@@ -36,20 +36,21 @@ bool ActiveUnits::sameUnits(const Roster& roster) const {
 bool ActiveUnits::applyActiveList(Roster& roster) {
     roster.compactLists();
     if (sameUnits(roster)) {
-        // Every unit at once; each unit still hears its release before
-        // its new claim.
-        std::vector<std::future<void>> done;
+        // Every unit at once, and nothing waits for them: a unit that does
+        // not answer (or loses its requests) would hold the window for its
+        // time-outs. Each unit still hears its release before its new claim;
+        // what they find shows with the poll ticks, and an edit made
+        // meanwhile (the links applied again, say) is kept by the claim's read.
         for (ActiveEntry& e : table_.active()) {
             // Marked connected first, so that the new claim is made at all;
             // a unit that is still reserved elsewhere shows it at the next poll.
             e.setStatus(unit_status::kAvailable);
             e.clearFailures();
             if (e.controller) {
-                done.push_back(e.controller->disconnectLater());
-                done.push_back(e.controller->connectLater());
+                (void)e.controller->disconnectLater();
+                (void)e.controller->connectLater();
             }
         }
-        waitAll(done);
         showReports();
         startPollingIfNeeded();
         return false;
@@ -102,11 +103,10 @@ void ActiveUnits::disconnectAll() {
     showReports();
 }
 
+// Nothing waits for the claims (see applyActiveList).
 void ActiveUnits::connectAll() {
-    std::vector<std::future<void>> done;
     for (ActiveEntry& e : table_.active())
-        if (e.controller) done.push_back(e.controller->connectLater());
-    waitAll(done);
+        if (e.controller) (void)e.controller->connectLater();
     showReports();
 }
 

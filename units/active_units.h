@@ -29,8 +29,8 @@ public:
     ~ActiveUnits() override;
 
     // Makes the table match the roster's active list. The same addresses in
-    // the same order: every unit is reconnected and marked connected, nothing
-    // is rebuilt (false). Otherwise every controller is destroyed and the
+    // the same order: every unit is marked connected and reconnected by its
+    // worker without waiting, nothing is rebuilt (false). Otherwise every controller is destroyed and the
     // table rebuilt from the roster, or from three placeholders when the list
     // is empty, each new controller set up in order (true); the caller then
     // adopts the links the units hold (Linking::adoptUnitLinks). Either way
@@ -43,8 +43,9 @@ public:
     void stopPolling() { driver_.stopTimer(timers_); }
     void startPollingIfNeeded() { driver_.startTimerIfNeeded(timers_); }
     // Release and close every unit's link / claim every unit again. Every
-    // unit's worker does it at once; returns when all are done (a flash job
-    // starts only when every unit has let go).
+    // unit's worker does it at once. The release returns when all are done
+    // (a flash job starts only when every unit has let go); the claim
+    // returns at once, its outcome shown by the poll ticks.
     void disconnectAll();
     void connectAll();
 

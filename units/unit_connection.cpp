@@ -31,7 +31,7 @@ void UnitController::setUpOnWorker() {
     report(std::move(r));
 }
 
-void UnitController::connectOnWorker() {
+void UnitController::connectOnWorker(const ParameterImage* editsFrom) {
     if (status_.load() != unit_status::kAvailable) return;
     if (unitTraceOn()) unitTrace(unitIndex_, "connect");
     UnitReport r;
@@ -54,7 +54,7 @@ void UnitController::connectOnWorker() {
     if (!link::ok(link::reserve(*link_))) return report(std::move(r));
     unitName_ = identity_.name().substr(0, kUnitNameLength);
     r.name = unitName_;
-    (void)fullReadOnWorker();
+    (void)fullReadOnWorker(editsFrom);
     report(std::move(r));
 }
 
@@ -73,16 +73,27 @@ link::Status UnitController::readAllWords(std::array<std::uint32_t, kImageWords>
     return link::Status::Ok;
 }
 
-link::Status UnitController::fullReadOnWorker() {
+link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
     std::array<std::uint32_t, kImageWords> words{};
     if (link::Status s = readAllWords(words); !link::ok(s)) return s;
+    bool kept = false;
     {
         std::lock_guard g(imageMutex_);
-        current_.words = words;
+        for (std::size_t w = 0; w < kImageWords; ++w) {
+            // A word the UI edited after it asked for this read is newer
+            // than the unit's and waits to be sent.
+            if (editsFrom && current_[w] != (*editsFrom)[w]) {
+                kept = kept || current_[w] != words[w];
+                continue;
+            }
+            current_[w] = words[w];
+        }
         sent_.words = words;
         ++generation_;
         imageRead_.store(true);
+        if (kept) dirty_.store(true);
     }
+    if (kept) worker_.wake();
     if (unitTraceOn()) unitTrace(unitIndex_, "full read " + tracedWords(5, std::span(words).subspan(5, 4)));
     // The image is the unit's now: nothing is left unknown.
     unconfirmed_.reset();

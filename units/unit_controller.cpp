@@ -66,7 +66,7 @@ void UnitController::connect() { runAndShow([this] { connectOnWorker(); }); }
 void UnitController::disconnect() { runAndShow([this] { disconnectOnWorker(); }); }
 
 std::future<void> UnitController::connectLater() {
-    return worker_.request([this] { connectOnWorker(); });
+    return worker_.request([this, before = current()] { connectOnWorker(&before); });
 }
 
 std::future<void> UnitController::disconnectLater() {

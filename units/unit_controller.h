@@ -127,7 +127,9 @@ public:
     void disconnect();
     // The same without waiting: the future is ready when the worker has
     // done it; then applyReports() shows the outcome. For doing many units
-    // at once.
+    // at once, or without the UI thread waiting at all: an edit made after
+    // connectLater() and before the unit's words are read again is kept
+    // (and sent), not replaced by what the unit held.
     std::future<void> connectLater();
     std::future<void> disconnectLater();
     // Sets the link's adaptive time-out back to `micros` (it doubles with
@@ -264,9 +266,11 @@ public:
 private:
     // ---- the worker's side (unit_connection.cpp, unit_poll.cpp, unit_push.cpp) ----
     void setUpOnWorker();
-    void connectOnWorker();
+    // `editsFrom`: the current image when the UI asked for the connection;
+    // words edited since are newer than the unit's and are kept by its read.
+    void connectOnWorker(const ParameterImage* editsFrom = nullptr);
     void disconnectOnWorker();
-    link::Status fullReadOnWorker();
+    link::Status fullReadOnWorker(const ParameterImage* editsFrom = nullptr);
     link::Status readVersionOnWorker(link::FirmwareVersion& version);
     link::Status readCatalogueOnWorker(std::vector<link::ModelEntry>& models);
     void identifyOnWorker(int channel);

@@ -66,10 +66,19 @@ TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
     control("fault 2 clear");
     EXPECT_FALSE(active.applyActiveList(roster));  // same units: reconnected, not rebuilt
     EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    // The workers reclaim the units without the caller waiting; the ticks
+    // show it.
+    bool reserved = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reserved && std::chrono::steady_clock::now() < until) {
+        active.pollTick();
+        server->withUnit(testUnit(1), [&](sim::SimUnit& u) { reserved = u.reservedBy().has_value(); });
+        if (!reserved || active.entry(1).polls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(reserved);
     active.pollTick();
     EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
     EXPECT_EQ(active.entry(1).failures, 0);
-    server->withUnit(testUnit(1), [](sim::SimUnit& u) { EXPECT_TRUE(u.reservedBy().has_value()); });
 }
 
 TEST_F(ActiveUnitsSim, CatalogueReachesTheModelsMenu) {

@@ -4,6 +4,7 @@
 
 #include "tests/units/controller_fixture.h"
 #include "link/packed_text.h"
+#include "units/edits.h"
 
 namespace quadrel::test {
 namespace {
@@ -202,6 +203,28 @@ TEST_F(ControllerTest, RenameTheUnitRefusesChangesNothingElse) {
     EXPECT_FALSE(c->editedIndicator());
     EXPECT_EQ(unit.count(Opcode::Release), 0);
     EXPECT_EQ(record.nameText(), "QUADREL 7   ");
+}
+
+// A reconnection nobody waits for: an edit made after it was asked (on the
+// UI thread, while the worker claims the unit) is newer than the unit's
+// words its read brings, and is kept and sent; the other words are the unit's.
+TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedIsKeptAndSent) {
+    auto c = create();
+    c->disconnect();
+    unit.params[7] = 0x80577;  // changed on the unit meanwhile
+    unit.onRequest = [&](char letter) {
+        if (letter != 'I') return;
+        unit.onRequest = nullptr;
+        (void)c->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    };
+    (void)c->connectLater();
+    c->applyReports();
+    EXPECT_EQ(c->current()[7], 0x80577u);
+    EXPECT_EQ(units::channel_word::micCode(c->current()[5]), 26u);
+    EXPECT_TRUE(c->dirty());
+    c->syncRound();
+    EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
+    EXPECT_EQ(unit.params[7], 0x80577u);
 }
 
 TEST_F(ControllerTest, IdentifyChannelFlashesItsPatternFourTimes) {
