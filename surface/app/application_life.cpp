@@ -115,6 +115,8 @@ void Application::shutDown() {
     units_.active().stopPolling();
     pipe_.stop();
     destroyPanels();
+    // Every unit released at once, not one after another's time-outs.
+    units_.active().disconnectAll();
     units_.active().table().clear();
     skin_ = surface::SkinImages{};
     instanceLock_.release();
