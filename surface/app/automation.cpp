@@ -1,5 +1,7 @@
 #include "surface/app/automation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,9 @@
 #include "platform/number_text.h"
 #include "surface/app/application.h"
 #include "surface/app/main_menu.h"
+#include "surface/widgets/control_ids.h"
+#include "surface/widgets/widget_math.h"
+#include "units/messages.h"
 
 namespace quadrel::app {
 
@@ -61,12 +66,90 @@ units::FileChoice AnsweringShell::chooseFile(const units::FileDialog& dialog) {
     return choice;
 }
 
+// ---- BeatLateness ----
+
+void BeatLateness::beat(std::uint64_t nowMicros) {
+    const std::optional<std::uint64_t> before = std::exchange(last_, nowMicros);
+    if (!before || nowMicros < *before) return;
+    const std::uint64_t gap = nowMicros - *before;
+    const std::uint64_t late = gap > kPeriodMicros ? gap - kPeriodMicros : 0;
+    ++counts_[std::min<std::uint64_t>(late / 1000, kBuckets - 1)];
+    ++beats_;
+    max_ = std::max(max_, late);
+    if (late > worst_.back().late) {
+        worst_.back() = Late{nowMicros, late};
+        std::stable_sort(worst_.begin(), worst_.end(), [](const Late& a, const Late& b) { return a.late > b.late; });
+    }
+}
+
+void BeatLateness::reset() { *this = BeatLateness{}; }
+
+std::uint64_t BeatLateness::percentileMicros(double share) const {
+    if (beats_ == 0) return 0;
+    // The smallest bucket that, with those below it, holds the share.
+    // (The small allowance keeps 0.99 x 100 from counting as 100 beats.)
+    const auto wanted = std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(std::ceil(std::clamp(share, 0.0, 1.0) * static_cast<double>(beats_) - 1e-9)));
+    std::uint64_t seen = 0;
+    for (std::size_t b = 0; b + 1 < kBuckets; ++b) {
+        seen += counts_[b];
+        if (seen >= wanted) return std::min<std::uint64_t>((b + 1) * 1000, max_);
+    }
+    return max_;  // in the last bucket, which has no end
+}
+
+std::string BeatLateness::describe() const {
+    std::string out = "beats=" + std::to_string(beats_) + " p50-us=" + std::to_string(percentileMicros(0.5)) +
+                      " p99-us=" + std::to_string(percentileMicros(0.99)) + " max-us=" + std::to_string(max_) +
+                      " worst=";
+    bool first = true;
+    for (const Late& l : worst_) {
+        if (l.late == 0) break;
+        out += (first ? "" : ",") + std::to_string(l.at) + ":" + std::to_string(l.late);
+        first = false;
+    }
+    out += " hist=";
+    first = true;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        if (counts_[b] == 0) continue;
+        out += (first ? "" : ",") + std::to_string(b) + ":" + std::to_string(counts_[b]);
+        first = false;
+    }
+    return out;
+}
+
 // ---- Automation ----
 
 namespace {
 
 constexpr const char* kRequestFile = "/request";
 constexpr const char* kReplyFile = "/reply";
+
+// The switches a press names, and the knobs a turn names.
+struct NamedControl {
+    const char* name;
+    int id;
+};
+constexpr NamedControl kSwitches[] = {{"hiz", surface::control::kHiZ},
+                                      {"phase", surface::control::kPhase},
+                                      {"highpass", surface::control::kHighPass},
+                                      {"saver", surface::control::kSessionSaver},
+                                      {"phantom", surface::control::kPhantom}};
+constexpr NamedControl kKnobs[] = {{"gain", surface::control::kGainKnob},
+                                   {"harmonics", surface::control::kHarmonicsKnob}};
+
+template <std::size_t N>
+std::optional<int> controlNamed(const NamedControl (&table)[N], const std::string& name) {
+    for (const NamedControl& c : table)
+        if (name == c.name) return c.id;
+    return std::nullopt;
+}
+
+std::string hexWord(std::uint32_t w) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", w);
+    return text;
+}
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -120,6 +203,10 @@ std::string Automation::perform(const std::string& line) {
         }
         return out;
     }
+    if (verb == "lateness" && (w.size() == 1 || (w.size() == 2 && w[1] == "reset"))) {
+        if (w.size() == 2) lateness_.reset();
+        return "ok " + lateness_.describe();
+    }
     if (!app_.running()) return "error: not running";
 
     if (verb == "channels" && w.size() == 2) {
@@ -129,11 +216,17 @@ std::string Automation::perform(const std::string& line) {
         if (c == nullptr) return "error: no unit " + w[1];
         const units::ParameterImage image = c->current();
         std::string out = "ok";
-        char word[16];
-        for (int ch = 0; ch < 4; ++ch) {
-            std::snprintf(word, sizeof word, " %#x", image.channelWord(ch));
-            out += word;
-        }
+        for (int ch = 0; ch < 4; ++ch) out += " " + hexWord(image.channelWord(ch));
+        return out;
+    }
+    if (verb == "words" && w.size() == 2) {
+        const std::optional<int> n = index(1, units);
+        const units::UnitController* c =
+            n ? app_.activeUnits().entry(static_cast<std::size_t>(*n)).controller.get() : nullptr;
+        if (c == nullptr) return "error: no unit " + w[1];
+        const units::ParameterImage image = c->current();
+        std::string out = "ok";
+        for (const std::uint32_t word : image.words) out += " " + hexWord(word);
         return out;
     }
 
@@ -151,6 +244,32 @@ std::string Automation::perform(const std::string& line) {
         }
         return out;
     };
+
+    if ((verb == "press" && w.size() == 4) || (verb == "turn" && w.size() == 5)) {
+        const std::optional<int> n = index(1, units);
+        const std::optional<int> ch = index(2, 4);
+        if (!n || !ch) return "error: no channel " + w[1] + " " + w[2];
+        const units::UnitController* c =
+            app_.activeUnits().entry(static_cast<std::size_t>(*n)).controller.get();
+        if (c == nullptr || app_.panel(static_cast<std::size_t>(*n)) == nullptr)
+            return "error: no unit panel " + w[1];
+        const int tag = *n * units::kChannels + *ch;
+        if (verb == "press") {
+            const std::optional<int> id = controlNamed(kSwitches, w[3]);
+            if (!id) return "error: press " + w[3] + ": hiz, phase, highpass, saver or phantom";
+            const std::string out = answered("", [&] { app_.dispatch({units::msg::kButtonPressed, *id, tag}); });
+            return out + " " + hexWord(c->current().channelWord(*ch));
+        }
+        const std::optional<int> id = controlNamed(kKnobs, w[3]);
+        const std::optional<int> delta = platform::parseNumber<int>(w[4]);
+        if (!id) return "error: turn " + w[3] + ": gain or harmonics";
+        if (!delta || *delta < -127 || *delta > 127) return "error: turn by -127 to 127 steps";
+        const std::string out = answered("", [&] {
+            app_.dispatch({units::msg::kKnobTurned, *id, surface::packKnobTurned(*delta, tag)});
+            app_.dispatch({units::msg::kKnobReleased, *id, tag});
+        });
+        return out + " " + hexWord(c->current().channelWord(*ch));
+    }
 
     if ((verb == "save-all" || verb == "load-all") && w.size() == 2)
         return answered(w[1], [&] { app_.command(verb == "save-all" ? command::kSaveAll : command::kLoadAll); });

@@ -23,6 +23,23 @@
 //                                    keeps its place) or Continue (the network is searched
 //                                    and the unit found goes to the end of the row)
 //   close                            the close box ("Exit")
+//   words N                          "ok W0 ... W63": unit N's whole parameter image as the
+//                                    program holds it
+//   press N C CONTROL                a click on switch CONTROL of channel C (0-3) of unit N:
+//                                    hiz, phase, highpass, saver or phantom
+//   turn N C KNOB DELTA              a drag of channel C's gain or harmonics knob by DELTA
+//                                    steps from where it stands (a gain step is one dB),
+//                                    then its release
+//   lateness [reset]                 how late the UI thread took its beats (below):
+//                                    "ok beats=B p50-us=P p99-us=Q max-us=M worst=AT:LATE,...
+//                                    hist=MS:COUNT,..." since the start or the last reset
+//                                    (worst: the beats held up longest and when they came,
+//                                    µs of the monotonic clock); reset starts anew
+//
+// A press or a turn is handed in as the window hands in the widget's
+// notification (the same message, dispatched at once), so it takes the
+// panel's own road with its edit rules; the reply ends with the channel's
+// word as the program then holds it ("ok 0x80500").
 //
 // While a request runs, the file dialog is answered with its PATH and every
 // question with its affirmative answer (Yes, OK, Continue); the save
@@ -32,7 +49,11 @@
 // UI thread only.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +95,46 @@ private:
     std::vector<std::string> answered_;
 };
 
+// How late the UI thread takes a periodic beat: a toolkit timer calls
+// beat() every kPeriodMicros, and each beat that comes more than a period
+// after the one before was held up by that much (the thread was busy with
+// something else). Kept as a histogram of whole milliseconds, so a run of
+// any length costs the same; the beats held up longest are kept with the
+// clock's time at which each came, so a script can tell what held the
+// thread then.
+class BeatLateness {
+public:
+    static constexpr std::uint64_t kPeriodMicros = 5000;
+    // 0 to 1998 ms, one bucket each; the last bucket holds everything later.
+    static constexpr std::size_t kBuckets = 2000;
+    static constexpr std::size_t kWorstKept = 5;
+
+    // `nowMicros` from a monotonic clock.
+    void beat(std::uint64_t nowMicros);
+    // Forgets every beat; the next one only sets the time.
+    void reset();
+    std::uint64_t beats() const { return beats_; }
+    std::uint64_t maxMicros() const { return max_; }
+    // The lateness that a `share` (0-1) of the beats stay within: the end of
+    // the millisecond bucket it falls into, at most the largest seen.
+    std::uint64_t percentileMicros(double share) const;
+    // "beats=B p50-us=P p99-us=Q max-us=M worst=AT:LATE,... hist=MS:COUNT,...":
+    // the beats held up longest, longest first, each with the time it came
+    // (µs of the clock beat() is given), and the non-empty buckets.
+    std::string describe() const;
+
+private:
+    struct Late {
+        std::uint64_t at = 0;
+        std::uint64_t late = 0;
+    };
+    std::optional<std::uint64_t> last_;
+    std::array<Late, kWorstKept> worst_{};  // longest first; late 0: none
+    std::array<std::uint64_t, kBuckets> counts_{};
+    std::uint64_t beats_ = 0;
+    std::uint64_t max_ = 0;
+};
+
 class Automation {
 public:
     Automation(std::string folder, Application& app, AnsweringShell& shell);
@@ -82,12 +143,16 @@ public:
     void poll();
     // One request line; the reply line (without its line end).
     std::string perform(const std::string& line);
+    // The UI thread's heartbeat (every BeatLateness::kPeriodMicros), for
+    // the lateness request.
+    void beat(std::uint64_t nowMicros) { lateness_.beat(nowMicros); }
 
 private:
     std::string folder_;
     Application& app_;
     AnsweringShell& shell_;
     bool busy_ = false;  // a request runs (its questions may pump events)
+    BeatLateness lateness_;
 };
 
 }  // namespace quadrel::app

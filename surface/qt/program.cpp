@@ -53,11 +53,17 @@ Program::Program(ProgramOptions options)
         automation_ = std::make_unique<app::Automation>(options.automationFolder, *app_, *answering_);
         automationBeat_.callOnTimeout([this] { automation_->poll(); });
         automationBeat_.start(kAutomationBeatMs);
+        // A precise timer: a coarse one may fire up to 5 % of its period
+        // early or late by design, which would read as lateness.
+        heartbeat_.setTimerType(Qt::PreciseTimer);
+        heartbeat_.callOnTimeout([this] { automation_->beat(platform::MicroClock::process().nowMicros()); });
+        heartbeat_.start(static_cast<int>(app::BeatLateness::kPeriodMicros / 1000));
     }
 }
 
 Program::~Program() {
     automationBeat_.stop();
+    heartbeat_.stop();
     pump_.reset();
     app_->shutDown();
 }

@@ -69,6 +69,7 @@ private:
     std::unique_ptr<app::Application> app_;
     std::unique_ptr<app::Automation> automation_;
     QTimer automationBeat_;
+    QTimer heartbeat_;  // the UI thread's lateness, for the automation
     std::unique_ptr<MessagePump> pump_;
 };
 

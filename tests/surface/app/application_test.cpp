@@ -587,6 +587,81 @@ TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
     EXPECT_TRUE(shell.shown.empty());
 }
 
+TEST_F(AutomationFixture, PressAndTurnTakeThePanelsRoadAndWordsShowsTheWholeImage) {
+    // A press or a turn reaches the panel as the window hands in a widget's
+    // notification: the button's or knob's id, the channel's tag, the delta.
+    const units::UnitController& one = *app->activeUnits().controller(1);
+    const units::UnitController& zero = *app->activeUnits().controller(0);
+    log.calls.clear();
+    EXPECT_EQ(automation->perform("press 1 2 phantom"), "ok 0x" + hex(one.current().channelWord(2)));
+    EXPECT_EQ(automation->perform("press 0 0 highpass"), "ok 0x" + hex(zero.current().channelWord(0)));
+    EXPECT_EQ(automation->perform("turn 0 3 gain -5"), "ok 0x" + hex(zero.current().channelWord(3)));
+    EXPECT_EQ(automation->perform("turn 1 1 harmonics 7"), "ok 0x" + hex(one.current().channelWord(1)));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{
+                             "note 1 40000 id 7 tag 6 delta 0", "note 0 40000 id 4 tag 0 delta 0",
+                             "note 0 40001 id 30 tag 3 delta -5", "note 0 40002 id 30 tag 3 delta 0",
+                             "note 1 40001 id 31 tag 5 delta 7", "note 1 40002 id 31 tag 5 delta 0"}));
+    struct Case {
+        const char* request;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"press 2 0 phase", "error: no channel 2 0"},
+                          Case{"press 0 4 phase", "error: no channel 0 4"},
+                          Case{"press 0 0 volume", "error: press volume: hiz, phase, highpass, saver or phantom"},
+                          Case{"turn 0 0 phase 1", "error: turn phase: gain or harmonics"},
+                          Case{"turn 0 0 gain 128", "error: turn by -127 to 127 steps"},
+                          Case{"turn 0 0 gain 3x", "error: turn by -127 to 127 steps"},
+                          Case{"press 0 0", "error: unknown request: press 0 0"},
+                          Case{"words 2", "error: no unit 2"}})
+        EXPECT_EQ(automation->perform(c.request), c.reply) << c.request;
+    EXPECT_EQ(log.calls.size(), 6u);  // a refused request reaches no panel
+
+    std::string image = "ok";
+    for (const std::uint32_t w : one.current().words) image += w == 0 ? " 0" : " 0x" + hex(w);
+    EXPECT_EQ(automation->perform("words 1"), image);
+}
+
+TEST(BeatLatenessTest, EachBeatIsLateByWhatItCameAfterAPeriodAndTheHistogramKeepsWholeMilliseconds) {
+    app::BeatLateness l;
+    std::uint64_t t = 1'000'000;
+    l.beat(t);  // the first beat only sets the time
+    EXPECT_EQ(l.describe(), "beats=0 p50-us=0 p99-us=0 max-us=0 worst= hist=");
+    for (int i = 0; i < 97; ++i) l.beat(t += 5000);
+    l.beat(t += 4000);             // early counts as on time
+    l.beat(t += 5000 + 120'400);   // held up 120.4 ms
+    l.beat(t -= 1);                // a clock that went back: not a beat, the time taken anew
+    l.beat(t += 5000 + 2'500'000); // past the last bucket
+    EXPECT_EQ(l.beats(), 100u);
+    EXPECT_EQ(l.maxMicros(), 2'500'000u);
+    EXPECT_EQ(l.percentileMicros(0.5), 1000u);
+    EXPECT_EQ(l.percentileMicros(0.99), 121'000u);
+    EXPECT_EQ(l.percentileMicros(1.0), 2'500'000u);
+    EXPECT_EQ(l.describe(), "beats=100 p50-us=1000 p99-us=121000 max-us=2500000 worst=4119399:2500000,"
+                            "1614400:120400 hist=0:98,120:1,1999:1");
+    // Only the beats held up longest are kept with their times, longest first.
+    for (std::uint64_t late : {3000u, 9000u, 1000u, 7000u, 2000u})
+        l.beat(t += 5000 + late);
+    EXPECT_EQ(l.beats(), 105u);
+    EXPECT_NE(l.describe().find(" worst=4119399:2500000,1614400:120400,4141399:9000,4159399:7000,4127399:3000 "),
+              std::string::npos)
+        << l.describe();
+    l.reset();
+    l.beat(t += 50'000);
+    EXPECT_EQ(l.beats(), 0u);
+}
+
+TEST_F(AutomationFixture, LatenessIsReadAndResetThroughTheFolder) {
+    automation->beat(10'000);
+    automation->beat(15'000);
+    automation->beat(27'000);
+    EXPECT_EQ(automation->perform("lateness"),
+              "ok beats=2 p50-us=1000 p99-us=7000 max-us=7000 worst=27000:7000 hist=0:1,7:1");
+    EXPECT_EQ(automation->perform("lateness reset"), "ok beats=0 p50-us=0 p99-us=0 max-us=0 worst= hist=");
+    automation->beat(40'000);
+    EXPECT_EQ(automation->perform("lateness"), "ok beats=0 p50-us=0 p99-us=0 max-us=0 worst= hist=");
+    EXPECT_EQ(automation->perform("lateness now"), "error: unknown request: lateness now");
+}
+
 TEST_F(AutomationFixture, ARequestFileIsTakenAndAnsweredInTheReplyFile) {
     automation->poll();  // nothing waiting: nothing written
     EXPECT_FALSE(std::filesystem::exists(file("reply")));
