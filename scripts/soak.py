@@ -9,19 +9,34 @@ them (the rest stay outside the application), and for MINUTES keeps:
   * faults switching on the units through the simulator's control channel:
     dropped requests and replies (up to 30 %), late replies, corrupt and
     complemented checksums, a unit muted for a while and back, a unit reserved
-    by another computer and released, a rename and front-panel changes;
-  * edits arriving from every road: `quadrelctl edit` on the units outside
-    the application, front-panel changes, unit, channel and project settings
-    files loaded and saved through the application (its automation folder),
-    and a pipe client (`quadrelctl pipe send` / `pipe state`).
+    by another computer and released, a rename; some of Orvalink's units lose
+    30 % of their requests or replies for the whole run;
+  * edits of every setting arriving from every road: `quadrelctl edit` by
+    name on the units outside the application, front-panel changes (the
+    simulator's `set`, and clips that wake the session saver), clicks and
+    knob turns on Orvalink's unit panels and unit, channel and project
+    settings files loaded and saved (its automation folder), and a pipe
+    client (`quadrelctl pipe send` / `pipe state`). Gains, input and digital
+    source, harmonics, the switches, +48 V, models, channel names and the
+    unit's clock all change;
+  * conflicts: a front-panel change and an edit of Orvalink's (pipe or
+    click) on the same channel word at the same moment.
 
 Edits to one unit follow each other (each road's edit is seen on the unit
 before the next road writes it), so "the last value written" is always
-defined; the units run in parallel. At the end every unit's channel words
-are read independently (quadrelctl over the unit protocol, and the
-simulator's own state) and compared with what was written last; crashes,
-sanitizer logs, threads, "not responding" declarations, memory and figures
-are checked and printed as a table. Exit status 0 when every check passed.
+defined, setting by setting; only a conflict episode makes two at once, and
+then a setting both wrote may hold either value. The units run in parallel.
+At the end every unit's words 1-41 are read independently (quadrelctl over
+the unit protocol, and the simulator's own state) and compared setting by
+setting with what was written last, as is Orvalink's own view; crashes,
+sanitizer logs, threads, "not responding" declarations, memory, polls per
+second, the UI thread's lateness and figures are checked and printed as a
+table, with how often each recovery path of the units ran (from Orvalink's
+unit trace). Exit status 0 when every check passed.
+
+Random choices come from --seed: each thread draws from its own generator,
+so the same seed makes the same choices (what the units and Orvalink do
+with them still depends on timing).
 """
 
 import argparse
@@ -37,12 +52,38 @@ import sys
 import threading
 import time
 
-MIC_MASK = 0x7F           # channel word bits 0-6: mic gain code 0-66
-MIC_MAX = 66
-PIPE_GAIN = 2             # pipe parameter number of the gain ("gain" by name)
+import soak_settings as S
+
 MUTE_LIMIT = 11           # failed polls that declare a unit not responding
 NOT_RESPONDING, RESERVED, AVAILABLE = 99, 90, 100
 FAULT_KINDS = ["none", "drop-requests", "drop-replies", "delay", "corrupt", "complement"]
+LOSS = 0.30               # the lossy units' share of requests or replies lost, the whole run
+LOSSY_KINDS = [f"drop-requests {LOSS:.2f}, whole run", f"drop-replies {LOSS:.2f}, whole run"]
+POLLS_GOAL = 9.5          # polls per second of a unit without faults
+LATENESS_GOAL_MS = 50     # the UI thread's heartbeat never later than this
+SETTLE = 45               # seconds an edit has to reach the unit
+# ... one of a lossy unit: each request lost costs the link's time-out,
+# which doubles at every loss up to 4 s, and a push held back by a lost
+# request waits for a good poll first.
+LOSSY_SETTLE = 120
+# Pipe parameter numbers (bridge/pipe_protocol.h).
+PIPE = {"emulation": 1, "gain": 2, "input": 3, "harmonics": 4, "switches": 5, "phantom": 6,
+        "reset": 8, "saver": 11}
+# What the unit trace says when a recovery path runs (units/unit_poll.cpp,
+# units/unit_push.cpp), and what it says of a word the unit changed.
+TRACE_PATHS = [
+    ("poll changed-words read failed", "poll: changed-words read lost"),
+    ("poll read after a lost changed-words read", "poll: whole read after a lost changed-words read"),
+    ("poll read of the unit's words failed", "poll: read of a unit not read at set-up failed"),
+    ("push read before writing again failed", "push: read after a write of unknown outcome failed"),
+    ("push read after a write of unknown outcome", "push: read after a write of unknown outcome"),
+    ("push waits for a poll before writing again", "push: waits for a poll (a tried word reads as before)"),
+    ("push read: unit changed", "push: once-a-second read found the unit changed"),
+]
+TRACE_WORDS = [(" merged", "word merged setting by setting"),
+               (" kept ours", "word kept our edit over the unit's"),
+               (" kept newer edit", "word kept an edit newer than a lost read"),
+               (" taken", "word taken from the unit")]
 
 
 def now():
@@ -113,7 +154,12 @@ class Lane:
         self.addresses = [f"10.77.0.{first_host + i}" for i in range(args.units)]
         outside = max(1, args.units // 4) if args.units > 1 else 0
         self.app_units = args.units - outside    # positions 1..app_units are Orvalink's
-        self.rng = random.Random(args.seed * 7919 + first_host)
+        # The last third of Orvalink's units (at least one of two or more)
+        # lose 30 % of their requests or replies for the whole run.
+        lossy = max(1, self.app_units // 3) if self.app_units >= 2 else 0
+        self.lossy = {pos: LOSSY_KINDS[i % 2]
+                      for i, pos in enumerate(range(self.app_units - lossy + 1, self.app_units + 1))}
+        self.local = threading.local()           # each thread's random generator
         self.lock = threading.Lock()             # the tallies below
         self.auto_lock = threading.Lock()        # one automation request at a time
         self.pipe_lock = threading.Lock()        # one pipe client at a time
@@ -127,28 +173,47 @@ class Lane:
         self.journal = open(os.path.join(self.work, "journal.log"), "w", buffering=1)
         # Orvalink's unit trace (orvalink.log) is stamped with the monotonic
         # clock; the journal counts from here.
-        self.journal.write(f"journal time 0 = monotonic clock {self.t0:.3f} s\n")
-        self.ledger = {}           # (position, channel) -> the channel word last written
+        self.journal.write(f"journal time 0 = monotonic clock {self.t0:.3f} s; seed {args.seed}\n")
+        self.ledger = {}           # position -> the 64 words as last written (1-41 followed)
+        # position -> {setting name: other values it may hold}: a setting two
+        # roads wrote at the same moment holds either's value.
+        self.allowed = {}
         self.episodes = {}         # road -> count
+        self.kinds = {}            # setting kind -> edits of it
         self.edits = 0
         self.problems = []         # (check, text)
         self.crashes = []
         self.fault_kind = {}       # position -> current fault kind (or mute/reserve)
+        self.fault_epoch = {pos: 0 for pos in range(1, args.units + 1)}   # counts the changes
         # Held while a unit's faults are changed, and through a mute or a
         # reservation (the fault switcher leaves such a unit alone).
         self.fault_locks = {pos: threading.Lock() for pos in range(1, args.units + 1)}
-        self.poll_tally = {k: [0, 0] for k in FAULT_KINDS + ["mute", "reserve"]}
-        self.last_counts = {}
+        self.poll_tally = {k: [0, 0] for k in FAULT_KINDS + LOSSY_KINDS + ["mute", "reserve"]}
         self.status = {}           # position -> (status, polls, failed) last seen
+        self.status_seen = {}      # position -> (time, fault epoch, fault kind) of that sample
+        self.healthy = {}          # position -> [seconds, polls] without faults, connected
         self.place = {}            # position -> its place in Orvalink's row (0-based)
         self.muted_since = {}      # position -> (time, failed polls then)
         self.mute_checks = []      # dicts with the episode's figures
         self.reserve_checks = []
         self.false_declarations = 0
         self.pipe_readbacks = [0, 0]   # done, differing
+        self.conflicts = []        # dicts: one per conflict episode
+        self.lossy_settle = []     # seconds each edit on a lossy unit took to be seen on it
         self.saved_files = {}      # position -> [(path, words)]
-        self.channel_files = {}    # position -> [(path, source channel, word)]
-        self.project_files = []    # [(path, {position: words})]
+        self.channel_files = {}    # position -> [(path, source channel, words)]
+        self.project_files = []    # [(path, {place: words})]
+        self.catalogue = []        # [(model id, name)] at the units' sample rate
+        self.no_catalogue = set()  # units whose models Orvalink does not serve
+
+    @property
+    def rng(self):
+        """The calling thread's generator, seeded from the seed, the lane and
+        the thread's name (each worker thread is named after its role)."""
+        r = getattr(self.local, "rng", None)
+        if r is None:
+            r = self.local.rng = random.Random(f"{self.args.seed}/{self.name}/{threading.current_thread().name}")
+        return r
 
     # ---- processes ----
 
@@ -169,15 +234,28 @@ class Lane:
         return os.path.join(self.build, rel)
 
     def ctl(self, *argv, timeout=30):
+        env = self.env("quadrelctl")
+        if argv[0] == "edit":
+            # Its unit trace, kept in quadrelctl.log (the command's own
+            # standard error stays what it answers).
+            env["QUADREL_TRACE_UNITS"] = "1"
+        start = now()
         try:
-            p = subprocess.run([self.binary("quadrelctl/quadrelctl"), *argv], env=self.env("quadrelctl"),
+            p = subprocess.run([self.binary("quadrelctl/quadrelctl"), *argv], env=env,
                                capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             return 124, "", "timed out"
         if p.returncode < 0 or p.returncode >= 128:
             with self.lock:
                 self.crashes.append(f"quadrelctl {' '.join(argv)}: status {p.returncode}")
-        return p.returncode, p.stdout, p.stderr
+        err = p.stderr
+        if argv[0] == "edit":
+            trace = [l for l in err.splitlines() if re.match(r"\d+\.\d+ unit \d+: ", l)]
+            err = "\n".join(l for l in err.splitlines() if l not in trace)
+            with self.lock, open(os.path.join(self.work, "quadrelctl.log"), "a") as f:
+                f.write(f"{start - self.t0:9.3f} quadrelctl {' '.join(argv)} -> {p.returncode} {err.strip()}\n")
+                f.writelines(f"    {l}\n" for l in trace)
+        return p.returncode, p.stdout, err
 
     def start(self):
         log = open(os.path.join(self.work, "xvfb.log"), "w")
@@ -203,10 +281,19 @@ class Lane:
                 break
             time.sleep(0.1)
         self.sim = SimControl(os.path.join(self.work, "sim.sock"))
+        # Meters at fixed levels below a clip: a session saver switched on
+        # then pulls a gain back only at the clips the soak makes (and
+        # follows), never at a peak of the programme.
         for pos in range(1, self.args.units + 1):
-            words = self.sim.words(pos)
-            for c in range(4):
-                self.ledger[(pos, c)] = words[5 + c]
+            for c in range(1, 5):
+                self.sim(f"signal {pos} {c} {self.rng.randint(20, 110)}")
+            self.ledger[pos] = self.sim.words(pos)
+        # The models every road may choose (all units carry the same; the
+        # sample rate, never changed, is word 9's).
+        rate = S.field(self.ledger[1][9], 4, 3)
+        for m in re.finditer(r'(0x[0-9A-Fa-f]+) "([^"]*)" rates=(0x[0-9A-Fa-f]+)', self.sim("models 1")):
+            if int(m.group(3), 16) >> rate & 1:
+                self.catalogue.append((int(m.group(1), 16), m.group(2)))
         code, out, err = self.ctl("activate", *self.addresses[:self.app_units], "--width", str(width))
         if code != 0:
             raise Failure(f"activate: {err.strip()}")
@@ -222,9 +309,17 @@ class Lane:
         while now() < deadline:
             st = self.app_status()
             if st and len(st) == self.app_units and all(v[0] == AVAILABLE for v in st.values()):
-                return
+                break
             time.sleep(0.3)
-        raise Failure(f"Orvalink did not connect its units: {self.app_status()}")
+        else:
+            raise Failure(f"Orvalink did not connect its units: {self.app_status()}")
+        for pos, kind in self.lossy.items():
+            self.sim(f"fault {pos} {kind.split()[0]} {LOSS:.2f}")
+            self.set_kind(pos, kind)
+            self.note(pos, f"faults: {kind}")
+        # The UI thread's lateness counts from here (start-up searched the
+        # network with the UI thread waiting).
+        self.automation("lateness reset")
 
     def automation(self, request, timeout=60):
         folder = os.path.join(self.work, "auto")
@@ -282,6 +377,17 @@ class Lane:
             time.sleep(0.2)
         return fewest
 
+    def app_words(self, pos):
+        """Unit `pos`'s 64 words as Orvalink holds them, or None."""
+        reply = self.automation(f"words {self.place[pos]}")
+        if not reply.startswith("ok"):
+            return None
+        return [int(x, 16) for x in reply.split()[1:65]]
+
+    def sim_requests(self, pos):
+        """The requests unit `pos` has handled (its count moves with every datagram it takes)."""
+        return self.sim.info(pos).get("requests")
+
     # ---- the ledger ----
 
     def note(self, pos, text):
@@ -295,61 +401,258 @@ class Lane:
         print(f"[{self.name}] {check}: {text}", flush=True)
         self.note(0, f"PROBLEM {check}: {text}")
 
-    def count(self, road, edits=1):
+    def count(self, road, edits=1, kind=None):
         with self.lock:
             self.episodes[road] = self.episodes.get(road, 0) + 1
             self.edits += edits
+            if kind:
+                self.kinds[kind] = self.kinds.get(kind, 0) + 1
 
-    def settled(self, pos, timeout=45):
-        """Waits until the unit holds what was written last (and, for a unit
-        of the application, has no front-panel change left unread)."""
-        deadline = now() + timeout
+    def set_kind(self, pos, kind):
+        """The unit's faults changed: the polls from here are of `kind`."""
+        with self.lock:
+            self.fault_kind[pos] = kind
+            self.fault_epoch[pos] += 1
+
+    def written(self, pos, words):
+        """A road wrote `words` (64; 1-41 followed) to unit `pos`."""
+        self.ledger[pos] = list(words)
+
+    def differences(self, pos, words):
+        return S.differences(self.ledger[pos], words, self.allowed.get(pos))
+
+    def deadline(self, pos):
+        return LOSSY_SETTLE if pos in self.lossy else SETTLE
+
+    def settled(self, pos, timeout=None, view=False):
+        """Waits until the unit holds what was written last, setting by
+        setting (and, for a unit of the application, has no front-panel
+        change left unread; with `view`, Orvalink's view is the unit's too,
+        so no edit of its own is still on its way). A setting two roads wrote
+        at once then keeps what the unit holds."""
+        deadline = now() + (timeout or self.deadline(pos))
         while True:
             words = self.sim.words(pos)
-            same = all(words[5 + c] == self.ledger[(pos, c)] for c in range(4))
+            same = not self.differences(pos, words)
             unread = pos <= self.app_units and int(self.sim.info(pos).get("change-mask", "0"), 16) != 0
+            if same and not unread and view:
+                mine = self.app_words(pos)
+                same = mine is not None and not S.differences(words, mine)
             if same and not unread:
+                for s in S.SETTINGS:
+                    if s.name in self.allowed.get(pos, {}):
+                        s.put(self.ledger[pos], s.value(words))
+                self.allowed.pop(pos, None)
                 return True
             if now() > deadline:
                 return False
             time.sleep(0.1)
 
     def expect_settled(self, pos, road):
-        if not self.settled(pos):
-            words = self.sim.words(pos)
-            self.problem("edit not taken", f"unit {pos} after {road}: holds "
-                         + " ".join(f"{words[5 + c]:#010x}" for c in range(4)) + ", written "
-                         + " ".join(f"{self.ledger[(pos, c)]:#010x}" for c in range(4)))
-            # The unit's words are what the next road starts from.
-            for c in range(4):
-                self.ledger[(pos, c)] = words[5 + c]
+        start = now()
+        if self.settled(pos):
+            if pos in self.lossy:
+                with self.lock:
+                    self.lossy_settle.append(now() - start)
+            return True
+        words = self.sim.words(pos)
+        self.problem("lossy edit not taken" if pos in self.lossy else "edit not taken",
+                     f"unit {pos} after {road}: " + S.describe(self.differences(pos, words)))
+        # The unit's words are what the next road starts from.
+        for w in S.TRACKED:
+            self.ledger[pos][w] = words[w]
+        self.allowed.pop(pos, None)
+        return False
+
+    def caught_up(self, pos, timeout=None):
+        """Waits until Orvalink's view of the unit holds what the unit holds
+        (words 1-41, setting by setting). Over a lossy network the program
+        learns of a front-panel change only when a read of it gets through:
+        a settings file saved or a click made before then starts from the
+        program's view, which is behind."""
+        deadline = now() + (timeout or self.deadline(pos))
+        while True:
+            words = self.app_words(pos)
+            diffs = S.differences(self.ledger[pos], words) if words else ["no answer"]
+            if not diffs:
+                return True
+            if now() > deadline:
+                self.problem("view behind", f"unit {pos}: Orvalink's view differs: "
+                             + (S.describe(diffs) if words else "no answer to 'words'"))
+                return False
+            time.sleep(0.2)
+
+    def trace_tail(self, since, window=4 << 20):
+        """Orvalink's unit-trace lines stamped at `since` (monotonic clock)
+        or later, from the log's last `window` bytes: (time, place, text)."""
+        path = os.path.join(self.work, "orvalink.log")
+        try:
+            size = os.path.getsize(path)
+            with open(path, "rb") as f:
+                f.seek(max(0, size - window))
+                lines = f.read().decode(errors="replace").splitlines()
+        except OSError:
+            return []
+        out = []
+        for line in lines[1 if size > window else 0:]:
+            m = re.match(r"(\d+\.\d+) unit (\d+): (.*)", line)
+            if m and float(m.group(1)) + 0.002 >= since:
+                out.append((float(m.group(1)), int(m.group(2)), m.group(3)))
+        return out
+
+    def trace_excerpt(self, place, since, until):
+        """Orvalink's unit-trace lines of the unit at `place` between two
+        times of the monotonic clock, for the journal."""
+        return [f"{at:.3f} unit {p}: {text}" for at, p, text in self.trace_tail(since)
+                if p == place and at <= until]
+
+    def view_holds(self, pos, c, words, timeout=10):
+        """Waits until Orvalink's view of channel c (its word and model slot)
+        is `words`'."""
+        slot = [5 + c] + list(range(10 + 4 * c, 14 + 4 * c))
+        deadline = now() + timeout
+        while now() < deadline:
+            mine = self.app_words(pos)
+            if mine and all(mine[w] == words[w] for w in slot):
+                return True
+            time.sleep(0.05)
+        self.problem("pipe", f"unit {pos} channel {c}: Orvalink's view did not take the pipe's edit within {timeout} s")
+        return False
+
+    def pipe_taken(self, index, c, parameter, value, since, timeout=10):
+        """Waits until Orvalink's UI thread has taken a pipe message sent at
+        `since` or later (its trace names it as it is applied): a road's
+        pipe edit is in the program's image before the next road acts."""
+        wanted = f"pipe channel {c} parameter {parameter} value {value}"
+        deadline = now() + timeout
+        while now() < deadline:
+            if any(p == index and text == wanted for _, p, text in self.trace_tail(since, 1 << 20)):
+                return True
+            time.sleep(0.05)
+        self.problem("pipe", f"unit {index} channel {c}: Orvalink did not take parameter {parameter} value "
+                     f"{value} within {timeout} s")
+        return False
+
+    # ---- what each road can change ----
+
+    def model_change(self, rng, words, c):
+        """Another model for channel c's slot (FLAT or a catalogue model)."""
+        options = [m for m in [None] + self.catalogue
+                   if S.model_words(m) != words[10 + 4 * c:14 + 4 * c]]
+        model = rng.choice(options)
+        new = list(words)
+        new[10 + 4 * c:14 + 4 * c] = S.model_words(model)
+        return model, new
+
+    def name_change(self, rng, words, c):
+        options = [n for n in S.NAMES if S.name_words(n) != words[26 + 4 * c:29 + 4 * c]]
+        name = rng.choice(options)
+        new = list(words)
+        new[26 + 4 * c:29 + 4 * c] = S.name_words(name)
+        return name, new
+
+    def clock_change(self, rng, words):
+        options = [k for k in ["internal"] + S.CLOCKS if S.clock_word(words[9], k) != words[9]]
+        clock = rng.choice(options)
+        new = list(words)
+        new[9] = S.clock_word(words[9], clock)
+        return clock, new
+
+    def pipe_change(self, rng, words, c, kind=None, names=None):
+        """A change the plug-in pipe makes to channel c: (kind, parameter,
+        wire value, new words). The pipe's input keeps the digital source,
+        its switches parameter sets Hi-Z, high-pass and phase at once (the
+        high-pass filter stays on Digi), its emulation is a place in the
+        list of names Orvalink serves for the unit (`names`: FLAT first, then
+        the catalogue's models)."""
+        w = words[5 + c]
+        if kind is None:
+            kind = pipe_kind(rng)
+        if kind == "harmonics" and not S.allowed(kind, w):
+            kind = "gain"
+        new = list(words)
+        if kind in ("gain", "input", "harmonics"):
+            _, value, new[5 + c] = S.channel_change(rng, w, [kind], keep_source=True)
+            wire = S.pipe_gain_wire(new[5 + c]) if kind == "gain" else value[0] if kind == "input" else value
+            return kind, PIPE[kind], wire, new
+        if kind == "switches":
+            bits = rng.choice([b for b in range(8) if b != S.pipe_switch_bits(w)])
+            for i, name in enumerate(S.SWITCHES):
+                if S.allowed(name, w):
+                    new[5 + c] = S.with_flag(new[5 + c], name, bits >> i & 1)
+            return kind, PIPE[kind], bits, new
+        if kind in ("phantom", "saver"):
+            on = not S.flag(w, kind)
+            new[5 + c] = S.with_flag(w, kind, on)
+            return kind, PIPE[kind], (65 if on else 64) if kind == "phantom" else (2 if on else 1), new
+        if kind == "emulation":
+            if not names:
+                kind = "gain"
+                _, value, new[5 + c] = S.channel_change(rng, w, [kind])
+                return kind, PIPE[kind], S.pipe_gain_wire(new[5 + c]), new
+            k = rng.randrange(len(names))
+            model = next((m for m in self.catalogue if m[1] == names[k]), None)
+            new[10 + 4 * c:14 + 4 * c] = S.model_words(model)
+            return "model", PIPE[kind], k, new
+        S.reset_channel(new, c)
+        if new == words:
+            # Nothing to reset: a reset is not traced, so only its effect
+            # tells that Orvalink has taken it.
+            return self.pipe_change(rng, words, c, "gain")
+        return kind, PIPE[kind], 1, new
 
     # ---- roads ----
 
-    def with_gain(self, word, code):
-        return (word & ~MIC_MASK) | code
+    def pipe_send(self, index, c, parameter, value):
+        with self.pipe_lock:
+            for attempt in range(10):
+                rc, out, err = self.ctl("pipe", "send", str(index), str(c), str(parameter), str(value))
+                if rc == 0:
+                    return None
+                time.sleep(0.5)
+        return err.strip() or f"status {rc}"
+
+    def pipe_names(self, pos, index, c):
+        """The emulation names Orvalink serves the plug-in for the unit, as
+        a plug-in asks for them before choosing one."""
+        with self.pipe_lock:
+            rc, out, err = self.ctl("pipe", "state", str(index), str(c))
+        names = re.findall(r"^\s+\d+  (.*)$", out.split("emulation names of unit", 1)[1], re.M) \
+            if rc == 0 and "emulation names of unit" in out else []
+        if rc == 0 and len(names) < len(self.catalogue) + 1 and pos not in self.no_catalogue:
+            self.no_catalogue.add(pos)
+            self.problem("catalogue", f"unit {pos}: Orvalink serves the emulation names {names} for it, "
+                         f"the unit has {len(self.catalogue)} models")
+        return names or None
 
     def road_pipe(self, pos):
+        # The plug-in shows the channel as Orvalink has it, and a value's
+        # meaning can hang on another setting (a gain on the input): its
+        # edit starts from Orvalink's view.
+        self.caught_up(pos)
         index = self.place[pos]
         channels = self.rng.sample(range(4), self.rng.randint(1, 3))
         for c in channels:
-            code = self.rng.randint(0, MIC_MAX)
-            with self.pipe_lock:
-                for attempt in range(10):
-                    rc, out, err = self.ctl("pipe", "send", str(index), str(c), "gain", str(code + 38))
-                    if rc == 0:
-                        break
-                    time.sleep(0.5)
-            if rc != 0:
-                self.problem("pipe", f"send to unit {index} channel {c} failed: {err.strip()}")
+            kind = pipe_kind(self.rng)
+            names = self.pipe_names(pos, index, c) if kind == "emulation" else None
+            kind, parameter, value, new = self.pipe_change(self.rng, self.ledger[pos], c, kind, names)
+            sent = now()
+            error = self.pipe_send(index, c, parameter, value)
+            if error:
+                self.problem("pipe", f"send to unit {index} channel {c} failed: {error}")
                 continue
-            self.ledger[(pos, c)] = self.with_gain(self.ledger[(pos, c)], code)
-            self.note(pos, f"pipe send place {index} channel {c} -> {self.ledger[(pos, c)]:#x}")
-        self.count("pipe send", len(channels))
+            if parameter == PIPE["reset"]:
+                self.view_holds(pos, c, new)
+            else:
+                self.pipe_taken(index, c, parameter, value, sent)
+            self.written(pos, new)
+            self.note(pos, f"pipe send place {index} channel {c} {kind} {value} -> {new[5 + c]:#x}")
+            self.count("pipe send", 1, kind)
         self.expect_settled(pos, "pipe send")
         # What comes back over the pipe: the channel as Orvalink has it.
         if self.rng.random() < 0.3:
             c = self.rng.choice(channels)
+            self.caught_up(pos)
             with self.pipe_lock:
                 # Orvalink answers the pipe only while it has units: not
                 # during a reconnect that rebuilds them.
@@ -360,51 +663,311 @@ class Lane:
                     time.sleep(0.5)
             with self.lock:
                 self.pipe_readbacks[0] += 1
-            want = (self.ledger[(pos, c)] & MIC_MASK) + 38
-            got = pipe_value(out, "gain") if rc == 0 else None
-            if got != want:
+            want = S.pipe_state_of(self.ledger[pos][5 + c])
+            got = pipe_state(out) if rc == 0 else {}
+            wrong = {k: (v, got.get(k)) for k, v in want.items() if got.get(k) != v}
+            if wrong:
                 with self.lock:
                     self.pipe_readbacks[1] += 1
-                self.problem("pipe read-back", f"unit {index} channel {c}: gain {want} written, "
-                             f"the pipe says {got} ({(err or out).strip()!r})")
+                self.problem("pipe read-back", f"unit {index} channel {c}: "
+                             + ", ".join(f"{k} {v} written, the pipe says {g}" for k, (v, g) in wrong.items())
+                             + ("" if rc == 0 else f" ({(err or out).strip()!r})"))
+
+    def panel_change(self, rng, pos):
+        """A change made on the unit's front panel: (kind, what, new words),
+        kind 'clip' for a clip (the session saver, when on, pulls the
+        active gain back one step)."""
+        words = self.ledger[pos]
+        c = rng.randrange(4)
+        r = rng.random()
+        if r < 0.64:
+            kind, value, w = S.channel_change(rng, words[5 + c], ["gain", "gain", "gain", "input", "harmonics",
+                                                                  "saver", "hiz", "highpass", "phase", "phantom"])
+            new = list(words)
+            new[5 + c] = w
+            return kind, f"channel {c} {kind} {value}", new, c
+        if r < 0.74:
+            model, new = self.model_change(rng, words, c)
+            return "model", f"channel {c} model {model[1] if model else 'FLAT'}", new, c
+        if r < 0.84:
+            name, new = self.name_change(rng, words, c)
+            return "name", f"channel {c} name {name!r}", new, c
+        if r < 0.92:
+            clock, new = self.clock_change(rng, words)
+            return "clock", f"clock {clock}", new, c
+        new = list(words)
+        w = words[5 + c]
+        if S.flag(w, "saver"):
+            new[5 + c] = S.with_active_code(w, max(0, S.active_code(w) - 1))
+        return "clip", f"channel {c} clip (session saver {'on' if S.flag(w, 'saver') else 'off'})", new, c
 
     def road_panel(self, pos):
-        c = self.rng.randrange(4)
-        code = self.rng.randint(0, MIC_MAX)
-        word = self.with_gain(self.ledger[(pos, c)], code)
-        reply = self.sim(f"set {pos} {5 + c} {word:#x}")
-        if not reply.startswith("ok"):
-            raise Failure(f"sim set: {reply}")
-        self.ledger[(pos, c)] = word
-        self.note(pos, f"front panel channel {c} -> {word:#x} (faults {self.fault_kind.get(pos)})")
-        self.count("front panel")
+        kind, what, new, c = self.panel_change(self.rng, pos)
+        if kind == "clip":
+            reply = self.sim(f"clip {pos} {c + 1}")
+            if not reply.startswith("ok"):
+                raise Failure(f"sim clip: {reply}")
+        else:
+            for w in S.TRACKED:
+                if new[w] != self.ledger[pos][w]:
+                    reply = self.sim(f"set {pos} {w} {new[w]:#x}")
+                    if not reply.startswith("ok"):
+                        raise Failure(f"sim set: {reply}")
+        self.written(pos, new)
+        self.note(pos, f"front panel {what} (faults {self.fault_kind.get(pos)})")
+        self.count("front panel", 1, kind)
         self.expect_settled(pos, "front panel")
 
+    def ctl_change(self, rng, words):
+        """A change `quadrelctl edit` makes by name: (kind, arguments, new words)."""
+        c = rng.randrange(4)
+        w = words[5 + c]
+        r = rng.random()
+        if r < 0.7:
+            kind, value, nw = S.channel_change(rng, w, ["gain", "gain", "gain", "input", "harmonics", "saver",
+                                                        "hiz", "highpass", "phase", "phantom"])
+            if kind == "gain":
+                args = ["gain", str(S.gain_db(w, value))]
+            elif kind == "input":
+                args = ["input", ["mic", "line", "digi"][value[0]]] + \
+                    ([S.ctl_source_name(value[1])] if value[1] is not None else [])
+            elif kind == "harmonics":
+                args = ["harmonics", str(value)]
+            else:
+                args = [kind, "on" if value else "off"]
+            new = list(words)
+            new[5 + c] = nw
+            return kind, [str(c + 1)] + args, new
+        if r < 0.8 and S.inp(w) != S.LINE:   # no emulation on the Line input
+            model, new = self.model_change(rng, words, c)
+            return "model", [str(c + 1), "model", model[1] if model else "flat"], new
+        if r < 0.9:
+            name, new = self.name_change(rng, words, c)
+            return "name", [str(c + 1), "name", name], new
+        if r < 0.97:
+            clock, new = self.clock_change(rng, words)
+            return "clock", ["unit", "clock", clock], new
+        new = list(words)
+        S.reset_channel(new, c)
+        return "reset", [str(c + 1), "reset"], new
+
     def road_ctl_edit(self, pos):
-        c = self.rng.randrange(4)
-        code = self.rng.randint(0, MIC_MAX)
-        old = self.ledger[(pos, c)]
-        new = self.with_gain(old, code)
+        old = self.ledger[pos]
+        kind, args, new = self.ctl_change(self.rng, old)
         for attempt in range(6):
-            rc, out, err = self.ctl("edit", self.addresses[pos - 1], str(c + 1), "gain", str(code + 14))
+            rc, out, err = self.ctl("edit", self.addresses[pos - 1], *args)
             if rc == 0:
                 break
             time.sleep(0.2)
         if rc != 0:
             # The command said it failed: the edit counts as not written,
             # unless the unit holds it (the reply to a write that arrived was lost).
-            held = self.sim.words(pos)[5 + c]
-            if held not in (old, new):
-                self.problem("quadrelctl edit", f"unit {pos} channel {c}: holds {held:#x} after a failed edit")
-            self.ledger[(pos, c)] = held
-            self.note(pos, f"quadrelctl edit channel {c} -> {new:#x} refused: {err.strip()}; holds {held:#x}")
+            held = self.sim.words(pos)
+            if S.differences(old, held) and S.differences(new, held):
+                self.problem("quadrelctl edit", f"unit {pos}: after a failed edit {' '.join(args)} the unit holds "
+                             "neither the old nor the new words: " + S.describe(S.differences(new, held)))
+            for w in S.TRACKED:
+                self.ledger[pos][w] = held[w]
+            self.note(pos, f"quadrelctl edit {' '.join(args)} refused: {err.strip()}")
             self.count("quadrelctl edit (refused)", 0)
             return
-        self.ledger[(pos, c)] = new
-        self.note(pos, f"quadrelctl edit channel {c} -> {new:#x} after {attempt + 1} tries "
+        self.written(pos, new)
+        self.note(pos, f"quadrelctl edit {' '.join(args)} after {attempt + 1} tries "
                   f"(faults {self.fault_kind.get(pos)})")
-        self.count("quadrelctl edit")
+        self.count("quadrelctl edit", 1, kind)
         self.expect_settled(pos, "quadrelctl edit")
+
+    def click_change(self, rng, w, kinds=("gain", "gain", "harmonics", "saver", "hiz", "highpass", "phase",
+                                          "phantom")):
+        """A click on a switch or a knob turned on Orvalink's unit panel:
+        (kind, value, new channel word, automation request words)."""
+        ch = S.channel_change(rng, w, list(kinds))
+        if ch is None:
+            return None
+        kind, value, nw = ch
+        if kind == "gain":
+            return kind, value, nw, ["turn", "gain", str(value - S.active_code(w))]
+        if kind == "harmonics":
+            return kind, value, nw, ["turn", "harmonics", str(value - S.harmonics(w))]
+        return kind, value, nw, ["press", kind]
+
+    def click(self, pos, c, request):
+        """A click or turn through the automation; the channel word Orvalink
+        then holds, or None."""
+        verb, *rest = request
+        reply = self.automation(" ".join([verb, str(self.place[pos]), str(c)] + rest))
+        if not reply.startswith("ok"):
+            self.problem("panel click", f"unit {pos} channel {c}: {' '.join(request)}: {reply}")
+            return None
+        return int(reply.split()[-1], 16)
+
+    def road_click(self, pos):
+        # The panel shows what the unit holds: a click starts from there.
+        self.caught_up(pos)
+        c = self.rng.randrange(4)
+        w = self.ledger[pos][5 + c]
+        kind, value, nw, request = self.click_change(self.rng, w)
+        got = self.click(pos, c, request)
+        if got is None:
+            return
+        if got != nw:
+            self.problem("panel click", f"unit {pos} channel {c}: {' '.join(request)} on {w:#x} made {got:#x}, "
+                         f"the edit rules {nw:#x}")
+        self.ledger[pos][5 + c] = got
+        self.note(pos, f"panel click channel {c} {' '.join(request)} -> {got:#x}")
+        self.count("panel click", 1, kind)
+        self.expect_settled(pos, "panel click")
+
+    # ---- conflicts: the front panel and Orvalink on one channel word at once ----
+
+    def road_conflict(self, pos):
+        """A front-panel change and an edit of Orvalink's (the pipe, or a
+        click on its panel) to the same channel word at the same moment,
+        neither side knowing of the other. Mostly of different settings:
+        then both must stay. Now and then of the same setting: then either
+        value may stay, but one of the two, and Orvalink's view must be what
+        the unit holds. The front panel changes only its setting of the word
+        the unit holds at that moment (read and written back in one go; when
+        a request reached the unit in between, Orvalink's write may have
+        been among them and the panel's word written over it, so Orvalink's
+        settings may then keep their old values too)."""
+        rng = self.rng
+        self.caught_up(pos)
+        index = self.place[pos]
+        c = rng.randrange(4)
+        before = list(self.ledger[pos])
+        w = before[5 + c]
+        same = rng.random() < 0.3
+        side = "pipe" if same or rng.random() < 0.5 else "click"
+        # Orvalink's edit, and the settings it writes.
+        if side == "pipe":
+            kind = rng.choice(["gain", "gain", "harmonics", "switches"] if same else
+                              ["gain", "gain", "harmonics", "switches", "phantom", "saver", "input"])
+            kind, parameter, value, new = self.pipe_change(rng, before, c, kind)
+            request = None
+        else:
+            kind, value, nw, request = self.click_change(rng, w)
+            new = list(before)
+            new[5 + c] = nw
+            parameter = None
+        if kind == "switches":
+            orva = [S.channel_setting(c, S.KIND_FIELD[k]) for k in S.SWITCHES if S.allowed(k, w)]
+        else:
+            orva = [S.kind_setting(c, kind, w)]
+        # The panel's change: a setting and its new value.
+        if same and kind == "switches":
+            # Both switch the same switch the same way (a switch has two
+            # values: "either" would allow anything), the pipe the others too.
+            panel_kind = rng.choice([k for k in S.SWITCHES if S.allowed(k, w)])
+            on = not S.flag(w, panel_kind)
+            new[5 + c] = S.with_flag(new[5 + c], panel_kind, on)
+            value = S.pipe_switch_bits(new[5 + c])
+            setting = S.kind_setting(c, panel_kind, w)
+            panel_value = int(on)
+        elif same:
+            # Gain or harmonics: a value other than the old one and Orvalink's.
+            panel_kind = kind
+            setting = orva[0]
+            _, _, pw = S.channel_change(rng, w, [kind], avoid={kind: setting.value(new)[0]})
+            panel_value = S.field(pw, setting.first, setting.count)
+        else:
+            peaceful = ["phantom", "saver", "phase", "hiz"]   # no edit rule ties them to the input
+            kinds = ["gain", "input", "harmonics", "saver", "hiz", "highpass", "phase", "phantom"]
+            if kind == "input":
+                kinds = peaceful
+            elif kind not in peaceful:
+                kinds.remove("input")
+            kinds = [k for k in kinds if S.allowed(k, w) and S.kind_setting(c, k, w) not in orva]
+            panel_kind = rng.choice(kinds)
+            _, _, pw = S.channel_change(rng, w, [panel_kind])
+            setting = S.kind_setting(c, panel_kind, w)
+            panel_value = S.field(pw, setting.first, setting.count)
+        offset = rng.uniform(0, 0.3)
+        what = (f"channel {c}: Orvalink ({side}) {kind} -> {new[5 + c]:#x}, front panel {setting.name} "
+                f"-> {panel_value:#x} {offset * 1000:.0f} ms later")
+        self.note(pos, f"conflict {what}")
+
+        # Both at once: Orvalink's edit on a thread of its own, the panel's
+        # change after the offset.
+        result = {}
+
+        def orvalink_side():
+            result["start"] = now()
+            if request is None:
+                result["error"] = self.pipe_send(index, c, parameter, value)
+            else:
+                result["word"] = self.click(pos, c, request)
+            result["end"] = now()
+
+        t = threading.Thread(target=orvalink_side, name=f"unit {pos} conflict")
+        t.start()
+        time.sleep(offset)
+        first = self.sim_requests(pos)
+        held = int(self.sim(f"get {pos} {5 + c}").split()[1], 16)
+        words = [0] * 64
+        words[5 + c] = held
+        setting.put(words, (panel_value,))
+        self.sim(f"set {pos} {5 + c} {words[5 + c]:#x}")
+        panel_at = now()
+        atomic = self.sim_requests(pos) == first
+        t.join()
+        if result.get("error"):
+            self.problem("pipe", f"send to unit {index} channel {c} failed: {result['error']}")
+            new = list(before)   # only the panel wrote
+        elif request is None:
+            # Settled only once Orvalink has taken its edit: before, the
+            # unit may hold the panel's value alone.
+            self.pipe_taken(index, c, parameter, value, result["start"])
+        elif request is not None:
+            got = result.get("word")
+            if got is None:
+                new = list(before)
+            else:
+                # Orvalink's own settings as the click left them (the
+                # panel's may already be in its view, or not yet).
+                shown = list(before)
+                shown[5 + c] = got
+                if any(s.value(shown) != s.value(new) for s in orva):
+                    self.problem("panel click", f"unit {pos} channel {c}: {' '.join(request)} on {w:#x} made "
+                                 f"{got:#x}, the edit rules {new[5 + c]:#x}")
+                    for s in orva:
+                        s.put(new, s.value(shown))
+        # What each setting may hold now.
+        want = list(new)
+        setting.put(want, (panel_value,))
+        allowed = {}
+        if same and panel_kind not in S.SWITCHES:
+            allowed[setting.name] = {setting.value(new)}
+        if not atomic:
+            for s in orva:
+                if s != setting:
+                    allowed.setdefault(s.name, set()).add(s.value(before))
+        self.ledger[pos] = want
+        self.allowed[pos] = allowed
+        self.count("conflict", 2, "conflict")
+        ok = self.settled(pos, view=True)
+        if not ok:
+            held = self.sim.words(pos)
+            diffs = self.differences(pos, held)
+            ok = not diffs
+            if diffs:
+                self.problem("conflict", f"unit {pos} {what}: " + S.describe(diffs))
+            for w in S.TRACKED:
+                self.ledger[pos][w] = held[w]
+            self.allowed.pop(pos, None)
+        view = self.caught_up(pos)
+        figures = {"unit": pos, "same": same, "atomic": atomic, "side": side, "kept": ok, "view": view,
+                   "panel after": panel_at - result.get("start", panel_at), "cause": None}
+        with self.lock:
+            self.conflicts.append(figures)
+        if not ok or not view:
+            trace = self.trace_excerpt(index, result.get("start", panel_at) - 0.5, now())
+            figures["cause"] = loss_cause(trace, 5 + c, panel_at)
+            self.note(pos, f"conflict failed ({figures['cause'] or 'cause not told by the trace'}); Orvalink's "
+                           f"trace of place {index} (front panel wrote at monotonic {panel_at:.3f}):\n    "
+                           + "\n    ".join(trace[:80]))
+
+    # ---- settings files ----
 
     def file_words(self, path, record=0):
         with open(path, "rb") as f:
@@ -412,22 +975,15 @@ class Lane:
         base = 512 + 256 * record
         return list(struct.unpack_from("<64I", data, base))
 
-    def caught_up(self, pos, timeout=45):
-        """Waits until Orvalink's view of the unit's channels holds what the
-        unit holds. Over a lossy network the program learns of a front-panel
-        change only when a read of it gets through: a settings file saved
-        before then holds the program's view, which is behind."""
-        deadline = now() + timeout
-        while True:
-            reply = self.automation(f"channels {self.place[pos]}")
-            if reply.startswith("ok") and \
-                    [int(x, 16) for x in reply.split()[1:5]] == [self.ledger[(pos, c)] for c in range(4)]:
-                return True
-            if now() > deadline:
-                self.problem("view behind", f"unit {pos}: Orvalink holds {reply}, the unit "
-                             + " ".join(f"{self.ledger[(pos, c)]:#x}" for c in range(4)))
-                return False
-            time.sleep(0.2)
+    def loaded(self, pos, record):
+        """What a unit or project record does to the unit: every word is the
+        record's, the channel names' own words cleared."""
+        new = list(self.ledger[pos])
+        for w in S.TRACKED:
+            new[w] = record[w]
+        for c in range(4):
+            new[29 + 4 * c] = 0
+        return new
 
     def road_save_unit(self, pos):
         self.caught_up(pos)
@@ -437,8 +993,10 @@ class Lane:
             self.problem("settings file", f"save-unit {self.place[pos]}: {reply}")
             return
         words = self.file_words(path)
-        if any(words[5 + c] != self.ledger[(pos, c)] for c in range(4)):
-            self.problem("settings file", f"unit file of unit {pos} does not hold what the unit holds")
+        diffs = S.differences(self.ledger[pos], words)
+        if diffs:
+            self.problem("settings file", f"unit file of unit {pos} does not hold what the unit holds: "
+                         + S.describe(diffs))
         self.saved_files.setdefault(pos, [])
         self.saved_files[pos] = [f for f in self.saved_files[pos] if f[0] != path] + [(path, words)]
         if self.rng.random() < 0.5:
@@ -450,22 +1008,30 @@ class Lane:
                 source = (w[0] >> 16) & 0xFF
                 self.channel_files.setdefault(pos, [])
                 self.channel_files[pos] = [f for f in self.channel_files[pos] if f[0] != cpath] + \
-                    [(cpath, source, w[5 + source])]
+                    [(cpath, source, w)]
         self.count("settings file saved", 0)
 
     def road_load_unit(self, pos):
         if not self.saved_files.get(pos):
             return self.road_save_unit(pos)
         if self.channel_files.get(pos) and self.rng.random() < 0.4:
-            path, source, word = self.rng.choice(self.channel_files[pos])
+            path, source, record = self.rng.choice(self.channel_files[pos])
             target = self.rng.randrange(4)
             reply = self.automation(f"load-channel {self.place[pos]} {target} {path}")
             if not reply.startswith("ok"):
                 self.problem("settings file", f"load-channel: {reply}")
                 return
-            self.ledger[(pos, target)] = word
-            self.note(pos, f"load-channel {path} into {target} -> {word:#x}")
-            self.count("channel file loaded")
+            # The saved channel's word, name and model slot into the
+            # target, the name's own word cleared, and the unit word 9.
+            new = list(self.ledger[pos])
+            new[5 + target] = record[5 + source]
+            new[26 + 4 * target:29 + 4 * target] = record[26 + 4 * source:29 + 4 * source]
+            new[29 + 4 * target] = 0
+            new[10 + 4 * target:14 + 4 * target] = record[10 + 4 * source:14 + 4 * source]
+            new[9] = record[9]
+            self.written(pos, new)
+            self.note(pos, f"load-channel {path} into {target} -> {new[5 + target]:#x}")
+            self.count("channel file loaded", 1, "file")
             self.expect_settled(pos, "channel file load")
             return
         path, words = self.rng.choice(self.saved_files[pos])
@@ -473,25 +1039,35 @@ class Lane:
         if not reply.startswith("ok"):
             self.problem("settings file", f"load-unit: {reply}")
             return
-        for c in range(4):
-            self.ledger[(pos, c)] = words[5 + c]
+        self.written(pos, self.loaded(pos, words))
         self.note(pos, f"load-unit {path}")
-        self.count("unit file loaded", 4)
+        self.count("unit file loaded", 4, "file")
         self.expect_settled(pos, "unit file load")
 
-    def exclusive_enter(self, holding):
-        """Waits until no other unit is in an episode and keeps new ones out
-        (a project load or save, a reconnect, which reconnects every unit).
-        `holding`: the caller is in an episode."""
+    def exclusive_enter(self, holding, patience=30):
+        """Waits until no other unit of Orvalink's is in an episode and keeps
+        new ones out (a project load or save, a reconnect, which reconnects
+        every unit). An episode on a lossy unit can take minutes when an edit
+        is lost: after `patience` seconds the others are let go on for a
+        while before the next try. `holding`: the caller is in an episode."""
         with self.project_lock:
             if holding:
                 self.busy_units -= 1
                 self.project_lock.notify_all()
-            while self.project_waiting:
-                self.project_lock.wait(0.5)
-            self.project_waiting = True
-            while self.busy_units > 0:
-                self.project_lock.wait(0.5)
+            while True:
+                while self.project_waiting:
+                    self.project_lock.wait(0.5)
+                self.project_waiting = True
+                deadline = now() + patience
+                while self.busy_units > 0 and now() < deadline:
+                    self.project_lock.wait(0.5)
+                if self.busy_units == 0:
+                    return
+                self.project_waiting = False
+                self.project_lock.notify_all()
+                backoff = now() + 10
+                while now() < backoff:
+                    self.project_lock.wait(backoff - now())
 
     def exclusive_exit(self, holding):
         with self.project_lock:
@@ -516,13 +1092,12 @@ class Lane:
                 if not reply.startswith("ok"):
                     self.problem("settings file", f"load-all: {reply}")
                     return
+                self.note(0, f"project load {path}: units taking it {taking}, status {status}")
                 for pos in taking:
-                    words = records[self.place[pos]]
-                    for c in range(4):
-                        self.ledger[(pos, c)] = words[5 + c]
+                    self.written(pos, self.loaded(pos, records[self.place[pos]]))
                 for pos in set(range(1, self.app_units + 1)) - set(taking):
                     self.note(pos, f"project load: not connected ({status.get(pos)}), keeps its words")
-                self.count("project loaded", 4 * len(taking))
+                self.count("project loaded", 4 * len(taking), "file")
                 for pos in taking:
                     self.expect_settled(pos, "project load")
             else:
@@ -537,11 +1112,10 @@ class Lane:
                 # the records are kept by place.
                 records = {place: self.file_words(path, place) for place in range(self.app_units)}
                 for pos in range(1, self.app_units + 1):
-                    words = records[self.place[pos]]
-                    if any(words[5 + c] != self.ledger[(pos, c)] for c in range(4)):
-                        self.problem("settings file", f"project record {self.place[pos]} (unit {pos}) holds "
-                                     + " ".join(f"{words[5 + c]:#x}" for c in range(4)) + ", the unit "
-                                     + " ".join(f"{self.ledger[(pos, c)]:#x}" for c in range(4)))
+                    diffs = S.differences(self.ledger[pos], records[self.place[pos]])
+                    if diffs:
+                        self.problem("settings file", f"project record {self.place[pos]} (unit {pos}) does not "
+                                     "hold what the unit holds: " + S.describe(diffs))
                 self.project_files = [p for p in self.project_files if p[0] != path] + [(path, records)]
                 self.count("project saved", 0)
         finally:
@@ -587,7 +1161,7 @@ class Lane:
 
     def mute(self, pos):
         self.expect_settled(pos, "before mute")
-        self.fault_kind[pos] = "mute"
+        self.set_kind(pos, "mute")
         self.sim(f"fault {pos} clear")
         time.sleep(0.3)
         st = self.status[pos]
@@ -607,7 +1181,7 @@ class Lane:
         self.note(pos, f"mute off (declared: {declared})")
         with self.lock:
             self.muted_since.pop(pos, None)
-        self.fault_kind[pos] = "none"
+        self.set_kind(pos, "none")
         back = now()
         figures["back"] = self.reconnect(pos)
         figures["back seconds"] = now() - back
@@ -622,7 +1196,9 @@ class Lane:
 
     def reserve(self, pos):
         self.expect_settled(pos, "before reserve")
-        self.fault_kind[pos] = "reserve"
+        # Released, it answers without faults (as after a mute).
+        self.sim(f"fault {pos} clear")
+        self.set_kind(pos, "reserve")
         with self.lock:
             self.muted_since[pos] = (now(), None)  # not answering Orvalink either
         self.sim(f"reserve {pos}")
@@ -632,7 +1208,7 @@ class Lane:
         self.sim(f"release {pos}")
         with self.lock:
             self.muted_since.pop(pos, None)
-        self.fault_kind[pos] = "none"
+        self.set_kind(pos, "none")
         back = self.reconnect(pos)
         with self.lock:
             self.reserve_checks.append({"unit": pos, "declared": declared is not None, "back": back})
@@ -654,21 +1230,27 @@ class Lane:
     def unit_worker(self, pos):
         in_app = pos <= self.app_units
         while not self.stop.is_set():
+            # A unit outside the application goes on through Orvalink's
+            # project loads and reconnections.
             with self.project_lock:
-                while self.project_waiting and not self.stop.is_set():
+                while in_app and self.project_waiting and not self.stop.is_set():
                     self.project_lock.wait(0.5)
-                self.busy_units += 1
+                self.busy_units += in_app
             try:
                 r = self.rng.random()
                 if not in_app:
                     (self.road_ctl_edit if r < 0.7 else self.road_panel)(pos)
-                elif r < 0.42:
+                elif r < 0.28:
                     self.road_pipe(pos)
-                elif r < 0.62:
+                elif r < 0.40:
                     self.road_panel(pos)
-                elif r < 0.74:
+                elif r < 0.48:
+                    self.road_click(pos)
+                elif r < 0.58:
+                    self.road_conflict(pos)
+                elif r < 0.68:
                     self.road_save_unit(pos)
-                elif r < 0.90:
+                elif r < 0.82:
                     self.road_load_unit(pos)
                 else:
                     self.special(pos)
@@ -677,16 +1259,17 @@ class Lane:
                 time.sleep(1)
             finally:
                 with self.project_lock:
-                    self.busy_units -= 1
+                    self.busy_units -= in_app
                     self.project_lock.notify_all()
             time.sleep(self.rng.uniform(0.05, 0.4))
 
     def special(self, pos):
         """A mute, a reservation or a rename, in turn, one at a time and at
-        most every `special_every` seconds (a muted unit holds Orvalink's UI
-        thread in its time-outs for most of a minute)."""
+        most every `special_every` seconds (a muted unit holds its worker in
+        its time-outs for most of a minute). The lossy units keep their loss
+        and have none."""
         with self.lock:
-            due = now() >= self.special_due and not self.special_busy
+            due = now() >= self.special_due and not self.special_busy and pos not in self.lossy
             if due:
                 self.special_busy = True
                 kind = self.specials[self.special_count % len(self.specials)]
@@ -702,9 +1285,14 @@ class Lane:
 
     def fault_worker(self):
         while not self.stop.wait(self.rng.uniform(5, 15)):
+            # Meters move now and then (never to a clip: the clips are the
+            # front panel road's).
+            for _ in range(self.rng.randint(0, 3)):
+                self.sim(f"signal {self.rng.randint(1, self.args.units)} {self.rng.randint(1, 4)} "
+                         f"{self.rng.randint(0, 120)}")
             pos = self.rng.randint(1, self.args.units)
-            if not self.fault_locks[pos].acquire(blocking=False):
-                continue  # muted or reserved just now
+            if pos in self.lossy or not self.fault_locks[pos].acquire(blocking=False):
+                continue  # lossy the whole run, or muted or reserved just now
             try:
                 self.switch_faults(pos)
             finally:
@@ -720,7 +1308,7 @@ class Lane:
             self.sim(f"fault {pos} {kind} {self.rng.uniform(0.02, 0.10):.2f}")
         elif kind == "delay":
             self.sim(f"fault {pos} delay {self.rng.randint(5, 60)}")
-        self.fault_kind[pos] = kind
+        self.set_kind(pos, kind)
 
     def project_worker(self):
         while not self.stop.wait(self.rng.uniform(20, 45)):
@@ -738,13 +1326,24 @@ class Lane:
                 self.problem("driver", str(e))
                 time.sleep(1)
                 continue
+            at = now()
             for pos, (status, polls, failed) in (st or {}).items():
                 before = self.status.get(pos)
+                with self.lock:
+                    kind, epoch = self.fault_kind.get(pos, "none"), self.fault_epoch[pos]
                 if before:
-                    kind = self.fault_kind.get(pos, "none")
+                    seen_at, seen_epoch, seen_kind = self.status_seen[pos]
                     with self.lock:
-                        self.poll_tally[kind][0] += max(0, polls - before[1])
-                        self.poll_tally[kind][1] += max(0, failed - before[2])
+                        self.poll_tally[seen_kind][0] += max(0, polls - before[1])
+                        self.poll_tally[seen_kind][1] += max(0, failed - before[2])
+                        # Polls per second: between two samples of a unit
+                        # connected throughout, without faults, its counters
+                        # not restarted by a reconnection.
+                        if (kind == "none" and epoch == seen_epoch and status == AVAILABLE
+                                and before[0] == AVAILABLE and polls >= before[1]):
+                            h = self.healthy.setdefault(pos, [0.0, 0])
+                            h[0] += at - seen_at
+                            h[1] += polls - before[1]
                     if status == NOT_RESPONDING and before[0] != NOT_RESPONDING:
                         with self.lock:
                             answering = pos not in self.muted_since
@@ -754,6 +1353,7 @@ class Lane:
                             self.problem("not responding", f"unit {pos} declared not responding while answering "
                                          f"(faults: {self.fault_kind.get(pos)})")
                 self.status[pos] = (status, polls, failed)
+                self.status_seen[pos] = (at, epoch, kind)
             time.sleep(0.1)
 
     # ---- the run ----
@@ -765,13 +1365,13 @@ class Lane:
         self.special_due = now() + min(10, seconds / 6)
         self.special_busy = False
         self.special_count = 0
-        workers = [threading.Thread(target=self.status_worker, daemon=True)]
+        workers = [threading.Thread(target=self.status_worker, name="status", daemon=True)]
         workers[0].start()
         time.sleep(0.5)
-        workers += [threading.Thread(target=self.unit_worker, args=(pos,), daemon=True)
+        workers += [threading.Thread(target=self.unit_worker, args=(pos,), name=f"unit {pos}", daemon=True)
                     for pos in range(1, self.args.units + 1)]
-        workers += [threading.Thread(target=self.fault_worker, daemon=True),
-                    threading.Thread(target=self.project_worker, daemon=True)]
+        workers += [threading.Thread(target=self.fault_worker, name="faults", daemon=True),
+                    threading.Thread(target=self.project_worker, name="project", daemon=True)]
         for w in workers[1:]:
             w.start()
         first = min(60.0, seconds / 2)
@@ -789,12 +1389,15 @@ class Lane:
         self.finish(seconds)
 
     def finish(self, seconds):
+        self.lateness = parse_fields(self.automation("lateness"))
+        self.note(0, f"UI thread lateness: {self.lateness['reply']}")
         for pos in range(1, self.args.units + 1):
             self.sim(f"fault {pos} clear")
         for pos in range(1, self.args.units + 1):
             self.settled(pos, timeout=30)
-        # No edit lost: the unit's words read over the unit protocol by a
-        # separate client, and the simulator's own state.
+        # No edit lost: every setting of the unit's words read over the unit
+        # protocol by a separate client, and the simulator's own state; and
+        # Orvalink's view of its units.
         lost = []
         for pos in range(1, self.args.units + 1):
             rc, out, err = 1, "", ""
@@ -804,12 +1407,15 @@ class Lane:
                     break
                 time.sleep(0.5)
             read = {int(w): int(v, 16) for w, v in re.findall(r"(\d+): (0x[0-9A-Fa-f]+)", out)}
+            read = [read.get(w, -1) for w in range(64)]
             state = self.sim.words(pos)
-            for c in range(4):
-                want = self.ledger[(pos, c)]
-                if read.get(5 + c) != want or state[5 + c] != want:
-                    lost.append(f"unit {pos} channel {c + 1}: written {want:#010x}, "
-                                f"unit protocol {read.get(5 + c, 0):#010x}, state {state[5 + c]:#010x}")
+            views = [("unit protocol", read), ("unit's state", state)]
+            if pos <= self.app_units:
+                views.append(("Orvalink's view", self.app_words(pos) or [-1] * 64))
+            for where, words in views:
+                for s, want, held in self.differences(pos, words):
+                    lost.append(f"unit {pos} {s.name} ({where}): written "
+                                + "/".join(f"{x:#x}" for x in want) + ", holds " + "/".join(f"{x:#x}" for x in held))
         self.lost = lost
         self.rss_end, self.threads_end = self.rss_kb(), self.threads()
         self.final_status = self.app_status()
@@ -839,6 +1445,36 @@ class Lane:
                 text = f.read()
             if "ERROR:" in text or "runtime error" in text or "WARNING:" in text:
                 self.sanitizer_logs.append(name)
+        self.recovery = self.count_trace()
+
+    def count_trace(self):
+        """How often each recovery path ran, from Orvalink's unit trace."""
+        paths = {label: 0 for _, label in TRACE_PATHS}
+        words = {label: 0 for _, label in TRACE_WORDS}
+        writes = [0, 0]   # push writes, of them failed
+        connects = 0
+        with open(os.path.join(self.work, "orvalink.log"), errors="replace") as f:
+            for line in f:
+                if not re.match(r"\d+\.\d+ unit \d+: ", line):
+                    continue
+                text = line.split(": ", 1)[1]
+                for phrase, label in TRACE_PATHS:
+                    if text.startswith(phrase):
+                        paths[label] += 1
+                if text.startswith("push write "):
+                    writes[0] += 1
+                    writes[1] += not text.rstrip().endswith("-> 0")
+                if text.startswith("connect"):
+                    connects += 1
+                if text.startswith("poll changed words") or text.startswith("push read") or \
+                        text.startswith("poll read after"):
+                    for token, label in TRACE_WORDS:
+                        words[label] += text.count(token)
+        rows = list(paths.items())
+        rows.append(("push: writes made / failed (lost, late, spoilt or refused)", f"{writes[0]} / {writes[1]}"))
+        rows.append(("connections (start-up, reconnections, renames)", connects))
+        rows += list(words.items())
+        return rows
 
     # ---- the table ----
 
@@ -848,12 +1484,46 @@ class Lane:
         def row(check, result, ok):
             rows.append((check, result, "pass" if ok else "FAIL"))
 
-        row("no edit lost (every channel word read back over the unit protocol and from the unit's state)",
-            f"{4 * self.args.units} channels, {len(self.lost)} differ" + ("; " + "; ".join(self.lost[:4]) if self.lost else ""),
+        unit_settings = len(S.SETTINGS) * self.args.units
+        row("no edit lost (every setting of words 1-41 - gains, input, harmonics, switches, +48 V, models, "
+            "channel names, clock - read back over the unit protocol, from the unit's state and in Orvalink's view)",
+            f"{unit_settings} settings on {self.args.units} units, {len(self.lost)} differ"
+            + ("; " + "; ".join(self.lost[:4]) if self.lost else ""),
             not self.lost)
         edits_taken = [p for p in self.problems if p[0] == "edit not taken"]
-        row("every edit reached the unit and stayed there (seen within 45 s, before the next road wrote it)",
+        row(f"every edit reached the unit and stayed there (seen within {SETTLE} s, before the next road wrote it; "
+            "units without loss the whole run)",
             f"{len(edits_taken)} late or lost (journal.log: PROBLEM)", not edits_taken)
+        if self.lossy:
+            lossy_taken = [p for p in self.problems if p[0] == "lossy edit not taken"]
+            times = sorted(self.lossy_settle)
+
+            def at(share):
+                return times[min(len(times) - 1, int(share * len(times)))] if times else 0
+            row(f"every edit on a unit losing {LOSS * 100:.0f} % of its requests or replies the whole run reached "
+                f"it and stayed there (seen within {LOSSY_SETTLE} s)",
+                f"{len(times) + len(lossy_taken)} edits, {len(lossy_taken)} late or lost; seen after "
+                f"{at(0.5):.1f} s (median), {at(0.9):.1f} s (90 %), {max(times, default=0):.1f} s (most)",
+                not lossy_taken)
+        lost_conflicts = [c for c in self.conflicts if not c["kept"]]
+        view_conflicts = [c for c in self.conflicts if not c["view"]]
+        same = sum(c["same"] for c in self.conflicts)
+        ambiguous = sum(not c["atomic"] for c in self.conflicts)
+        causes = {}
+        for c in lost_conflicts:
+            if c["cause"]:
+                key = "written over by Orvalink's whole word before a read brought the panel's change in" \
+                    if c["cause"].startswith("Orvalink wrote") else "made while the unit's words were unread"
+                causes[key] = causes.get(key, 0) + 1
+        row("conflicting edits (front panel and Orvalink on one channel word at once): every setting holds the "
+            "last value written to it (of a setting both wrote, either's), and Orvalink's view equals the unit's",
+            f"{len(self.conflicts)} conflicts ({len(self.conflicts) - same} of different settings, {same} of the "
+            f"same; pipe {sum(c['side'] == 'pipe' for c in self.conflicts)}, click "
+            f"{sum(c['side'] == 'click' for c in self.conflicts)}; {ambiguous} with a request between the panel's "
+            f"read and write): {len(lost_conflicts)} lost an edit"
+            + (" (" + ", ".join(f"{n} {k}" for k, n in causes.items()) + ")" if causes else "")
+            + f", {len(view_conflicts)} views differ",
+            not lost_conflicts and not view_conflicts)
         row("no crash (Orvalink, simulator, quadrelctl)",
             f"Orvalink exit {self.exit_code}, simulator exit {self.sim_exit}, {len(self.crashes)} quadrelctl crashes",
             self.exit_code == 0 and self.sim_exit == 0 and not self.crashes)
@@ -887,15 +1557,42 @@ class Lane:
         else:
             row(f"memory: resident size at the end within 10 % of the size after {min(60, seconds // 2):.0f} s",
                 f"{self.rss_first / 1024:.1f} MB -> {self.rss_end / 1024:.1f} MB ({growth:+.1f} %)", abs(growth) <= 10)
-        row("pipe read-back equals what was written",
+        row("pipe read-back equals what was written (gain, input, harmonics, switches, +48 V, session saver)",
             f"{self.pipe_readbacks[0]} read, {self.pipe_readbacks[1]} differ", self.pipe_readbacks[1] == 0)
+        missing = [p for p in self.problems if p[0] == "catalogue"]
+        row("Orvalink serves the plug-in every model of a unit's catalogue (asked before each pipe emulation change)",
+            f"{len(missing)} units without: " + "; ".join(p[1] for p in missing[:2]) if missing else "0 units without",
+            not missing)
         behind = [p for p in self.problems if p[0] == "view behind"]
         saved = self.episodes.get("settings file saved", 0) + self.episodes.get("project saved", 0)
-        row("Orvalink's view caught up with the unit within 45 s before each settings file saved",
+        row("Orvalink's view caught up with the unit within 45 s before each settings file saved, click and conflict",
             f"{saved} saves, {len(behind)} behind" + ("; " + "; ".join(p[1] for p in behind[:2]) if behind else ""),
             not behind)
-        others = [p for p in self.problems if p[0] not in ("edit not taken", "not responding", "pipe read-back",
-                                                          "view behind")]
+        # Polls per second of each unit while it had no faults.
+        measured = {pos: h for pos, h in sorted(self.healthy.items()) if h[0] >= 10}
+        rates = {pos: h[1] / h[0] for pos, h in measured.items()}
+        if rates:
+            low = min(rates, key=rates.get)
+            row(f"polls per second of a unit without faults at least {POLLS_GOAL} (Orvalink's poll counters; "
+                f"units with 10 s or more without faults)",
+                ", ".join(f"unit {pos} {rates[pos]:.2f} over {measured[pos][0]:.0f} s" for pos in rates)
+                + f"; lowest {rates[low]:.2f}", rates[low] >= POLLS_GOAL)
+        else:
+            rows.append((f"polls per second of a unit without faults at least {POLLS_GOAL}",
+                         "no unit went 10 s without faults", "-"))
+        late = self.lateness
+        if "max-us" in late:
+            # The beats held up longest, at journal times.
+            worst = [w.split(":") for w in late.get("worst", "").split(",") if w]
+            worst = ", ".join(f"{int(l) / 1000:.0f} ms at {int(a) / 1e6 - self.t0:.1f} s" for a, l in worst[:3])
+            row(f"UI thread lateness (a 5 ms heartbeat; at most {LATENESS_GOAL_MS} ms late)",
+                f"{late['beats']} beats: p50 {int(late['p50-us']) / 1000:.0f} ms, p99 {int(late['p99-us']) / 1000:.0f} ms, "
+                f"max {int(late['max-us']) / 1000:.1f} ms" + (f" (journal times: {worst})" if worst else ""),
+                int(late["max-us"]) <= LATENESS_GOAL_MS * 1000)
+        else:
+            row("UI thread lateness", f"no answer: {late}", False)
+        others = [p for p in self.problems if p[0] not in ("edit not taken", "lossy edit not taken", "not responding",
+                                                          "pipe read-back", "view behind", "conflict", "catalogue")]
         row("driver and roads without errors", f"{len(others)}" + (": " + "; ".join(p[1] for p in others[:3]) if others else ""),
             not others)
         if os.environ.get("SOAK_GATE") == "invariants":
@@ -911,28 +1608,68 @@ class Lane:
         else:
             ok = all(r[2] != "FAIL" for r in rows)
         duration = self.ended - self.started
-        lines = [f"### {self.name}: {self.args.units} units ({self.app_units} in Orvalink), "
-                 f"{duration / 60:.1f} min, build {self.build}", "",
+        lossy = ", ".join(f"unit {pos} {kind.split(',')[0]}" for pos, kind in self.lossy.items())
+        lines = [f"### {self.name}: {self.args.units} units ({self.app_units} in Orvalink; lossy the whole run: "
+                 f"{lossy or 'none'}), {duration / 60:.1f} min, build {self.build}, seed {self.args.seed}", "",
                  "| check | result | |", "|---|---|---|"]
         lines += [f"| {a} | {b} | {c} |" for a, b, c in rows]
         lines += ["", f"Edits handled: {self.edits} in {duration:.0f} s = {self.edits / duration:.2f} per second "
                   f"(each seen on the unit before the next); episodes: "
-                  + ", ".join(f"{k} {v}" for k, v in sorted(self.episodes.items())), "",
-                  "| fault kind (Orvalink's units) | polls | failed | share failed |", "|---|---|---|---|"]
-        for kind in FAULT_KINDS + ["mute", "reserve"]:
+                  + ", ".join(f"{k} {v}" for k, v in sorted(self.episodes.items())),
+                  "", "Settings changed, by kind: " + ", ".join(f"{k} {v}" for k, v in sorted(self.kinds.items())),
+                  "", "| fault kind (Orvalink's units) | polls | failed | share failed |", "|---|---|---|---|"]
+        for kind in FAULT_KINDS + LOSSY_KINDS + ["mute", "reserve"]:
             polls, failed = self.poll_tally[kind]
             share = f"{100.0 * failed / polls:.2f} %" if polls else "-"
             lines.append(f"| {kind} | {polls} | {failed} | {share} |")
+        lines += ["", "| recovery path (Orvalink's unit trace) | times |", "|---|---|"]
+        lines += [f"| {label} | {times} |" for label, times in self.recovery]
         return ok, "\n".join(lines)
 
 
-def pipe_value(text, name):
-    """The value `quadrelctl pipe state` prints for one pipe parameter."""
-    for line in text.splitlines():
-        parts = line.split()
-        if len(parts) >= 2 and parts[0] == name + ":":
-            return int(parts[1])
+def pipe_kind(rng):
+    """What a pipe edit changes, most often the gain."""
+    return rng.choices(["gain", "input", "harmonics", "switches", "phantom", "saver", "emulation", "reset"],
+                       [5, 1, 1, 2, 1, 1, 1, 0.3])[0]
+
+
+def loss_cause(trace, word, panel_at):
+    """What the unit trace tells of an edit lost in a conflict on channel
+    word `word`: Orvalink writing the word after the front panel changed it
+    (at `panel_at`) and before any read brought that change in (its whole
+    word, built without the panel's setting, replaced the panel's on the
+    unit); or the unit's words not read since its connection (edits made to
+    the image it was given meanwhile give way to the unit's words); or None."""
+    if any(" poll read of the unit's words failed" in line for line in trace):
+        return "the unit's words had not been read since its connection: Orvalink's edit gave way to them"
+    for line in trace:
+        at, text = float(line.split()[0]), line.split(": ", 1)[1]
+        if at + 0.0015 < panel_at or f"[{word}]=" not in text:
+            continue
+        if text.startswith("push write"):
+            return (f"Orvalink wrote the word {1000 * (at - panel_at):.0f} ms after the panel's change, before a "
+                    "read of the unit brought the change in")
+        if text.startswith(("poll changed words", "poll read after", "push read")):
+            return None
     return None
+
+
+def pipe_state(text):
+    """The values `quadrelctl pipe state` prints, by parameter name."""
+    out = {}
+    for m in re.finditer(r"^\s+([a-z -]+):\s+(\d+)", text, re.M):
+        out[m.group(1)] = int(m.group(2))
+    return out
+
+
+def parse_fields(reply):
+    """'ok a=1 b=2' -> {'a': '1', 'b': '2'}; the reply itself under 'reply'."""
+    fields = {"reply": reply}
+    for part in reply.split()[1:]:
+        if "=" in part:
+            k, v = part.split("=", 1)
+            fields[k] = v
+    return fields
 
 
 def main():
@@ -941,8 +1678,12 @@ def main():
     ap.add_argument("units", type=int)
     ap.add_argument("--builds", nargs="+", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seed", type=int, default=None,
+                    help="the random choices' seed (default: a new one, printed)")
     args = ap.parse_args()
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1, 1_000_000)
+    print(f"soak: seed {args.seed} (scripts/soak.sh --seed {args.seed} makes the same choices)", flush=True)
     os.makedirs(args.out, exist_ok=True)
     lanes = []
     for i, build in enumerate(args.builds):
@@ -956,13 +1697,13 @@ def main():
             lane.run(seconds)
             results[lane.name] = lane.table(seconds)
         except Failure as e:
-            results[lane.name] = (False, f"### {lane.name}: the run broke off: {e}")
+            results[lane.name] = (False, f"### {lane.name}: the run broke off: {e} (seed {args.seed})")
             for p in ("app", "simproc", "xvfb"):
                 proc = getattr(lane, p, None)
                 if proc and proc.poll() is None:
                     proc.kill()
 
-    threads = [threading.Thread(target=run, args=(lane,)) for lane in lanes]
+    threads = [threading.Thread(target=run, args=(lane,), name=f"lane {lane.name}") for lane in lanes]
     for t in threads:
         t.start()
     for t in threads:
@@ -975,7 +1716,7 @@ def main():
     verdict = "every check passed" if ok else "SOME CHECKS FAILED"
     if ok and "FAIL (not gating)" in report:
         verdict = "the gating checks passed; rows marked FAIL (not gating) did not"
-    print("\nsoak: " + verdict + f" (logs in {args.out})")
+    print("\nsoak: " + verdict + f" (seed {args.seed}; logs in {args.out})")
     sys.exit(0 if ok else 1)
 
 
