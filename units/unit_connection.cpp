@@ -37,8 +37,11 @@ void UnitController::connectOnWorker(const ParameterImage* editsFrom) {
     UnitReport r;
     r.kind = UnitReport::Kind::Connected;
     // Edits made while there was no link are not sent: the image waits for
-    // the unit's words, here or, if this read fails, at a later poll.
+    // the unit's words, here or, if this read fails, at a later poll. Edits
+    // made after the UI asked for this claim are kept by whichever read
+    // brings the words (a successful read forgets this).
     imageRead_.store(false);
+    if (editsFrom) editsBeforeClaim_ = *editsFrom;
     link_ = std::make_unique<link::UnitLink>();
     hasLink_.store(true);
     link_->setLinkTimeout(context_.linkTimeout);
@@ -77,6 +80,7 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
     std::array<std::uint32_t, kImageWords> words{};
     if (link::Status s = readAllWords(words); !link::ok(s)) return s;
     bool kept = false;
+    editsBeforeClaim_.reset();
     {
         std::lock_guard g(imageMutex_);
         for (std::size_t w = 0; w < kImageWords; ++w) {

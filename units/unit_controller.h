@@ -249,6 +249,9 @@ public:
     int globalChannel(int channel) const { return unitIndex_ * kChannels + channel; }
     // Any thread: whether the worker holds a link to the unit.
     bool hasLink() const { return hasLink_.load(); }
+    // Any thread: the current image holds the unit's words (read since the
+    // unit was set up or last claimed), not the default image.
+    bool wordsRead() const { return imageRead_.load(); }
 
     // UI thread, all below; what they return is the controller's.
     UnitRecord& record() { return record_; }
@@ -349,6 +352,9 @@ private:
     std::uint32_t lastFullRead_ = 0;
     // When a poll last tried to read the words of a unit never read.
     std::uint32_t lastImageReadTry_ = 0;
+    // A claim whose read failed: the image as the UI asked for the claim,
+    // so the read a later poll makes still keeps the edits made since.
+    std::optional<ParameterImage> editsBeforeClaim_;
     std::uint64_t pushedGeneration_ = 0;
     // The current image holds what the unit holds (a full read succeeded
     // since set-up). Until then it is the default image, and pushing it

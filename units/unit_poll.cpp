@@ -128,7 +128,9 @@ UnitReport UnitController::pollOnWorker() {
     // went well.
     if (!imageRead_.load() && r.time - lastImageReadTry_ >= kFullReadInterval) {
         lastImageReadTry_ = r.time;
-        if (link::Status s = fullReadOnWorker(); link::ok(s))
+        // Edits made since a claim whose own read failed are still kept.
+        const std::optional<ParameterImage> before = editsBeforeClaim_;
+        if (link::Status s = fullReadOnWorker(before ? &*before : nullptr); link::ok(s))
             r.unitChanged = true;
         else if (unitTraceOn())
             unitTrace(unitIndex_, "poll read of the unit's words failed: " + std::to_string(static_cast<int>(s)));

@@ -49,7 +49,11 @@ void UnitSession::handleMessages() {
 
 link::Status UnitSession::poll() {
     UnitController& c = controller();
-    const link::Status s = c.pollUnit();
+    link::Status s = c.pollUnit();
+    // A tool works on the unit's words: a unit whose words cannot be read
+    // is a failure here, not a unit with the default image (an edit checked
+    // against that image would report done for nothing sent).
+    if (link::ok(s) && !c.wordsRead()) s = c.fullRead();
     if (link::ok(s) && c.status() == unit_status::kNoIdentify)
         active_.entry(0).setStatus(unit_status::kAvailable);
     return s;

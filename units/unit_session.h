@@ -67,8 +67,8 @@ public:
     // ---- by hand, for the tools ----
     // The first active unit's controller (a tool's session always has one).
     UnitController& controller() { return *active_.controller(0); }
-    // One poll, as the poll timer makes it: whether the unit answers and is
-    // not reserved by another computer. Like the poll timer's, a good poll
+    // One poll, as the poll timer makes it: whether the unit answers, is
+    // not reserved by another computer and its words could be read. Like the poll timer's, a good poll
     // of a unit whose Identify was lost at the start claims it (status 100).
     [[nodiscard]] link::Status poll();
     // Link messages go to the linking logic, the rest are dropped (a tool has

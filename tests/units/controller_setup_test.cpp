@@ -227,6 +227,29 @@ TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedIsKeptAndSent) {
     EXPECT_EQ(unit.params[7], 0x80577u);
 }
 
+// The claim's own read lost (a lossy unit): the poll's later read of the
+// unit's words still keeps the edits made since the claim was asked; it
+// used to bring back the unit's old words over them.
+TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedSurvivesALostClaimRead) {
+    auto c = create();
+    c->disconnect();
+    unit.loseReplies[link::byte(link::Opcode::ReadParameters)] = 1;
+    unit.onRequest = [&](char letter) {
+        if (letter != 'I') return;
+        unit.onRequest = nullptr;
+        (void)c->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    };
+    (void)c->connectLater();
+    c->applyReports();
+    EXPECT_FALSE(c->wordsRead());
+    clock.advance(1'100'000);
+    ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+    EXPECT_TRUE(c->wordsRead());
+    EXPECT_EQ(units::channel_word::micCode(c->current()[5]), 26u);
+    c->syncRound();
+    EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
+}
+
 TEST_F(ControllerTest, IdentifyChannelFlashesItsPatternFourTimes) {
     auto c = create();
     const std::uint64_t before = clock.nowMicros();

@@ -115,6 +115,18 @@ TEST_F(UnitSessionTest, AnEditToAnUnclaimedUnitIsNotReportedTakenAndGoesOutOnceC
     EXPECT_EQ(unit.params, c.current().words);
 }
 
+// A tool works on the unit's words: while they cannot be read, its poll
+// fails (an edit checked against the default image reported done for
+// nothing sent).
+TEST_F(UnitSessionTest, AToolsPollFailsWhileTheUnitsWordsCannotBeRead) {
+    unit.fullReadWords = 10;  // every 64-word read comes back short
+    units::UnitSession session(transport, record.address, shell);
+    EXPECT_EQ(session.poll(), units::kFullReadShort);
+    unit.fullReadWords = 64;
+    EXPECT_EQ(session.poll(), link::Status::Ok);
+    EXPECT_TRUE(session.controller().wordsRead());
+}
+
 TEST_F(UnitSessionTest, AToolsSessionWithoutAnAddressShowsThePlaceholders) {
     units::UnitSession session(transport, std::nullopt, shell);
     ASSERT_EQ(session.active().count(), 3u);
