@@ -46,10 +46,7 @@ bool ActiveUnits::applyActiveList(Roster& roster) {
             // a unit that is still reserved elsewhere shows it at the next poll.
             e.setStatus(unit_status::kAvailable);
             e.clearFailures();
-            if (e.controller) {
-                (void)e.controller->disconnectLater();
-                (void)e.controller->connectLater();
-            }
+            if (e.controller) (void)e.controller->reconnectLater();
         }
         showReports();
         startPollingIfNeeded();
@@ -97,17 +94,23 @@ void ActiveUnits::showReports() {
 
 void ActiveUnits::disconnectAll() {
     std::vector<std::future<void>> done;
+    // No polls while the units are released: a poll without a link marks
+    // its unit not responding, and a unit marked so is not claimed again.
+    for (ActiveEntry& e : table_.active())
+        if (e.controller) e.controller->setPolling(false);
     for (ActiveEntry& e : table_.active())
         if (e.controller) done.push_back(e.controller->disconnectLater());
     waitAll(done);
     showReports();
 }
 
-// Nothing waits for the claims (see applyActiveList).
+// Nothing waits for the claims (see applyActiveList); the polls start again
+// behind them (each worker claims before it polls).
 void ActiveUnits::connectAll() {
     for (ActiveEntry& e : table_.active())
         if (e.controller) (void)e.controller->connectLater();
     showReports();
+    startPollingIfNeeded();
 }
 
 UnitController* ActiveUnits::controller(std::size_t index) {

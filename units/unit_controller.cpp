@@ -69,6 +69,13 @@ std::future<void> UnitController::connectLater() {
     return worker_.request([this, before = current()] { connectOnWorker(&before); });
 }
 
+std::future<void> UnitController::reconnectLater() {
+    return worker_.request([this, before = current()] {
+        disconnectOnWorker();
+        connectOnWorker(&before);
+    });
+}
+
 std::future<void> UnitController::disconnectLater() {
     return worker_.request([this] { disconnectOnWorker(); });
 }

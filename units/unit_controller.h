@@ -132,6 +132,8 @@ public:
     // (and sent), not replaced by what the unit held.
     std::future<void> connectLater();
     std::future<void> disconnectLater();
+    // Release and claim again as one request, so no poll comes between.
+    std::future<void> reconnectLater();
     // Sets the link's adaptive time-out back to `micros` (it doubles with
     // every lost reply, up to 4 s); for tools and tests that want a quick
     // verdict on a silent unit.
