@@ -7,6 +7,8 @@
 # The LV2 headers build the plug-in's LV2 bundle; lilv's tools, jalv (on
 # jackd's dummy driver) and Ardour's headless Lua host test it in real hosts;
 # xwd (x11-apps) takes the screenshot of its editor.
+# liblo builds Orvalink's OSC remote control; its tools (oscsend, oscdump)
+# test it from outside.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
@@ -15,6 +17,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb openbox python3
   lv2-dev sordi lilv-utils jalv jackd2 ardour libx11-dev x11-apps
+  liblo-dev liblo-tools
 )
 missing=()
 for p in "${packages[@]}"; do
