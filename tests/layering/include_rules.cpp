@@ -23,6 +23,8 @@ const Rule kRules[] = {
     // The protocol goes into the plug-in too; only Orvalink's server sees units.
     {"bridge/", {"platform/", "bridge/"}},
     {"bridge/server/", {"platform/", "link/", "units/", "maintenance/", "bridge/"}},
+    // The OSC remote control: Orvalink's, like the pipe server.
+    {"bridge/osc/", {"platform/", "link/", "units/", "bridge/"}},
     {"sim/",
      {"platform/", "sim/", "link/frame.h", "link/protocol.h", "link/status.h",
       "link/packed_text.h",
