@@ -28,6 +28,17 @@ void ActiveSettingsUnits::edit(int unit,
         });
 }
 
+void ActiveSettingsUnits::editWhole(int unit, std::uint64_t wholeWords,
+                                    const std::function<void(units::ParameterImage&)>& change) {
+    if (units::UnitController* c = controller(unit))
+        (void)c->edit(
+            [&](units::ParameterImage& image) {
+                change(image);
+                return true;
+            },
+            wholeWords);
+}
+
 void ActiveSettingsUnits::amend(int unit,
                                 const std::function<void(units::ParameterImage&)>& change) {
     // An edit that reports no change leaves the dirty flag as it is.

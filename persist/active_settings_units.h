@@ -21,6 +21,8 @@ public:
     units::ParameterImage current(int unit) const override;
     units::ParameterImage saved(int unit) const override;
     void edit(int unit, const std::function<void(units::ParameterImage&)>& change) override;
+    void editWhole(int unit, std::uint64_t wholeWords,
+                   const std::function<void(units::ParameterImage&)>& change) override;
     void amend(int unit, const std::function<void(units::ParameterImage&)>& change) override;
     void setSaved(int unit, const units::ParameterImage& image) override;
     void markSaved(int unit) override;

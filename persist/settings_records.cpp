@@ -47,7 +47,11 @@ void applyRecord(ParameterImage record, int unit, SettingsUnits& units, units::L
     const ParameterImage before = units.current(unit);
     const bool keep = anyPhantom(record) && keepPhantom(shell, kPhantomQuestion, owner);
 
-    units.edit(unit, [&](ParameterImage& image) { image = record; });
+    // Every word is the file's, but a +48 V kept is the unit's.
+    std::uint64_t whole = ~std::uint64_t{0};
+    if (keep)
+        for (int c = 0; c < kChannels; ++c) whole &= ~(std::uint64_t{1} << word::channel(c));
+    units.editWhole(unit, whole, [&](ParameterImage& image) { image = record; });
     if (savedPart == SavedPart::Whole) {
         units.markSaved(unit);
     } else {
@@ -90,7 +94,15 @@ bool applyChannelRecord(const ParameterImage& record, int unit, int target, Sett
     const bool keep = (loaded & kPhantomBit) != 0 &&
                       keepPhantom(shell, kPhantomChannelQuestion, units::Owner::None);
 
-    units.edit(unit, [&](ParameterImage& image) {
+    // The channel's word (unless its +48 V is kept), name and model are the file's.
+    std::uint64_t whole = 0;
+    auto wholeRun = [&whole](std::size_t first, std::size_t count) {
+        for (std::size_t w = first; w < first + count; ++w) whole |= std::uint64_t{1} << w;
+    };
+    if (!keep) wholeRun(word::channel(target), 1);
+    wholeRun(word::channelName(target), kChannelNameWords);
+    wholeRun(word::modelName(target), kModelSlotWords);
+    units.editWhole(unit, whole, [&](ParameterImage& image) {
         image.channelWord(target) = keep ? (loaded & ~kPhantomBit) | phantomBefore : loaded;
         copyWords(record, word::channelName(source), image, word::channelName(target),
                   kChannelNameWords);

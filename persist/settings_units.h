@@ -4,6 +4,7 @@
 // (ActiveSettingsUnits); tests over plain images. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,14 @@ public:
     // Applies `change` to the current image and sets the dirty flag, so the
     // change is pushed to the unit.
     virtual void edit(int unit, const std::function<void(units::ParameterImage&)>& change) = 0;
+    // The same for a loaded file: `wholeWords` (bit w for word w) are the
+    // words it sets whole, every setting of them the file's, even where a
+    // change made on the unit is not yet known here.
+    virtual void editWhole(int unit, std::uint64_t wholeWords,
+                           const std::function<void(units::ParameterImage&)>& change) {
+        (void)wholeWords;
+        edit(unit, change);
+    }
     // Applies `change` to the current image without setting the dirty flag:
     // the bookkeeping a save does on the scope word travels with the next push.
     virtual void amend(int unit, const std::function<void(units::ParameterImage&)>& change) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/packed_text.h"
+#include "units/poll_failures.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
 
@@ -25,7 +26,11 @@ void UnitController::setUpOnWorker() {
         link::FirmwareVersion version;
         if (link::ok(readVersionOnWorker(version))) r.firmware = version;
         std::vector<link::ModelEntry> models;
-        if (link::ok(readCatalogueOnWorker(models))) r.catalogue = std::move(models);
+        const link::Status s = readCatalogueOnWorker(models);
+        if (link::ok(s)) r.catalogue = std::move(models);
+        // One whose answer was lost is read again by a later poll.
+        catalogueUnread_ = outcomeUnknown(s);
+        lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
     }
     dirty_.store(false);
     report(std::move(r));
@@ -95,6 +100,7 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
         sent_.words = words;
         ++generation_;
         imageRead_.store(true);
+        wholeWords_ = 0;
         if (kept) dirty_.store(true);
     }
     if (kept) worker_.wake();

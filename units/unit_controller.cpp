@@ -187,6 +187,9 @@ void UnitController::applyReport(UnitReport& r) {
         firmware_ = r.firmware;
         catalogue_ = std::move(r.catalogue);
         return;
+    case UnitReport::Kind::Catalogue:
+        catalogue_ = std::move(r.catalogue);
+        return;
     case UnitReport::Kind::Renamed:
         if (r.name) record_.setName(*r.name);
         panel_.views().relabelUnit(record_.nameText());

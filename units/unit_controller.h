@@ -192,8 +192,14 @@ public:
     // while returning false stays in the image without being pushed on its
     // own (bookkeeping that travels with the next push). An edit wakes the
     // worker, which pushes it at once.
+    //
+    // `wholeWords` (bit w for word w): words `f` sets whole, every setting
+    // of them the user's choice (a settings file loaded). Until they are
+    // written, a change on the unit that a lost read kept from us until
+    // after this edit gives way to them in every setting, not only in those
+    // that differ from what we knew.
     template <class F>
-    bool edit(F&& f) {
+    bool edit(F&& f, std::uint64_t wholeWords = 0) {
         bool changed = false;
         {
             std::lock_guard g(imageMutex_);
@@ -201,6 +207,7 @@ public:
             if (changed) {
                 ++generation_;
                 dirty_.store(true);
+                wholeWords_ |= wholeWords;
             }
         }
         if (changed) worker_.wake();
@@ -298,6 +305,9 @@ private:
     // holds, in a word that write changed and that has a change-mask bit of
     // its own, what the word held before.
     bool triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const;
+    // Word w was set whole (edit's `wholeWords`) after the changed-words
+    // read that was lost.
+    bool wholeSinceLostReadLocked(std::size_t w) const;
     void report(UnitReport r);
     // Waits `micros` (the worker's own wait, cut short when it stops; the
     // context's clock without a worker thread).
@@ -354,6 +364,13 @@ private:
     std::uint32_t lastFullRead_ = 0;
     // When a poll last tried to read the words of a unit never read.
     std::uint32_t lastImageReadTry_ = 0;
+    // Words an edit set whole (see edit), not yet written; under the image
+    // lock. And those of them set before the lost changed-words read.
+    std::uint64_t wholeWords_ = 0;
+    std::uint64_t wholeAtLostRead_ = 0;
+    // The catalogue read at set-up got no answer; when it was last tried.
+    bool catalogueUnread_ = false;
+    std::uint32_t lastCatalogueTry_ = 0;
     // A claim whose read failed: the image as the UI asked for the claim,
     // so the read a later poll makes still keeps the edits made since.
     std::optional<ParameterImage> editsBeforeClaim_;

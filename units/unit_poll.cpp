@@ -118,6 +118,22 @@ UnitReport UnitController::pollOnWorker() {
         return r;
     };
 
+    // A catalogue whose read at set-up got no answer is asked again, at
+    // most once a second: without it the plug-ins are offered no models.
+    if (catalogueUnread_ && r.time - lastCatalogueTry_ >= kFullReadInterval) {
+        lastCatalogueTry_ = r.time;
+        std::vector<link::ModelEntry> models;
+        const link::Status s = readCatalogueOnWorker(models);
+        catalogueUnread_ = outcomeUnknown(s);
+        if (unitTraceOn()) unitTrace(unitIndex_, "poll catalogue read again: " + std::to_string(static_cast<int>(s)));
+        if (link::ok(s)) {
+            UnitReport catalogue;
+            catalogue.kind = UnitReport::Kind::Catalogue;
+            catalogue.catalogue = std::move(models);
+            report(std::move(catalogue));
+        }
+    }
+
     // Words the push took from the unit are shown like reported changes.
     if (std::exchange(adoptedFromUnit_, false)) r.unitChanged = true;
 
@@ -142,12 +158,21 @@ UnitReport UnitController::pollOnWorker() {
         std::uint32_t mask = 0;
         // The edits as the request leaves: one made while it waits for its
         // answer is newer than the changes it reads.
-        const ParameterImage editsAtRequest = current();
+        ParameterImage editsAtRequest;
+        std::uint64_t wholeAtRequest = 0;
+        {
+            std::lock_guard g(imageMutex_);
+            editsAtRequest = current_;
+            wholeAtRequest = wholeWords_;
+        }
         if (link::Status s = link::readParameters(*link_, count, words.words, &mask); !link::ok(s)) {
             // The unit may have answered and cleared its mask all the same.
             // Edits made from here on are newer than what the read missed;
             // nothing is pushed before a poll has made up for it.
-            if (!changesUnread_) currentAtLostRead_ = editsAtRequest;
+            if (!changesUnread_) {
+                currentAtLostRead_ = editsAtRequest;
+                wholeAtLostRead_ = wholeAtRequest;
+            }
             changesUnread_ = true;
             awaitingPoll_.store(true);
             if (unitTraceOn()) unitTrace(unitIndex_, "poll changed-words read failed: " + std::to_string(static_cast<int>(s)));
@@ -176,7 +201,9 @@ UnitReport UnitController::pollOnWorker() {
                     // taken as the newer. A change made on the unit after
                     // that edit is named in the same report and cannot be
                     // told apart: the edit stays.
-                    const bool newerEdit = changesUnread_ && current_[w] != currentAtLostRead_[w];
+                    const bool newerWhole = changesUnread_ && wholeSinceLostReadLocked(w);
+                    const bool newerEdit =
+                        changesUnread_ && (current_[w] != currentAtLostRead_[w] || newerWhole);
                     if (!ours && where.wordCount == 1) {
                         // What the unit held before its change: what a write
                         // of unknown outcome tried when the word reads as
@@ -185,8 +212,9 @@ UnitReport UnitController::pollOnWorker() {
                             unconfirmed_ && words[w] == sent_[w] ? (*unconfirmed_)[w] : sent_[w];
                         // Setting by setting: what the unit changed is the
                         // unit's, an edit of another setting still waits.
-                        current_[w] = mergeBySetting(w, held, current_[w], words[w],
-                                                     newerEdit ? Prefer::Ours : Prefer::Theirs);
+                        if (!newerWhole)
+                            current_[w] = mergeBySetting(w, held, current_[w], words[w],
+                                                         newerEdit ? Prefer::Ours : Prefer::Theirs);
                     } else if (!ours && !newerEdit) {
                         current_[w] = words[w];
                     }

@@ -136,10 +136,16 @@ link::Status UnitController::pushChanges() {
         {
             std::lock_guard g(imageMutex_);
             std::copy(words.begin(), words.end(), sent_.words.begin() + static_cast<std::ptrdiff_t>(first));
+            // The unit holds them now: its later changes are its own.
+            for (std::size_t w = first; w < end; ++w) wholeWords_ &= ~(std::uint64_t{1} << w);
         }
         first = end;
     }
     return link::Status::Ok;
+}
+
+bool UnitController::wholeSinceLostReadLocked(std::size_t w) const {
+    return (((wholeWords_ & ~wholeAtLostRead_) >> w) & 1u) != 0;
 }
 
 bool UnitController::triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const {
@@ -160,11 +166,15 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
         // one, the two are merged setting by setting; a setting both
         // changed keeps our edit, unless the edit is older than the unit's
         // report (`editsBefore`).
-        const bool noEdit = current_[w] == ours;
-        const bool olderEdit = editsBefore && current_[w] == (*editsBefore)[w];
+        // A word set whole after the lost read (`editsBefore` is then that
+        // read's image) keeps every setting of it.
+        const bool newerWhole = editsBefore == &currentAtLostRead_ && wholeSinceLostReadLocked(w);
+        const bool noEdit = current_[w] == ours && !newerWhole;
+        const bool olderEdit = editsBefore && current_[w] == (*editsBefore)[w] && !newerWhole;
         const std::uint32_t now =
-            noEdit ? words[w]
-                   : mergeBySetting(w, ours, current_[w], words[w], olderEdit ? Prefer::Theirs : Prefer::Ours);
+            noEdit       ? words[w]
+            : newerWhole ? current_[w]
+                         : mergeBySetting(w, ours, current_[w], words[w], olderEdit ? Prefer::Theirs : Prefer::Ours);
         if (unitTraceOn())
             trace += " " + tracedWords(w, std::span(words).subspan(w, 1)) +
                      (noEdit ? " taken" : now == current_[w] ? " kept ours" : " merged");

@@ -37,6 +37,7 @@ struct UnitReport {
         SetUp,       // the reads of the controller's set-up are done
         Renamed,     // the unit took a new name; its connection restarts now
         RenameDone,  // the restart after a rename is over
+        Catalogue,   // a catalogue read lost at set-up was made again
     };
     Kind kind = Kind::Poll;
     // The status epoch the worker was in: a status the UI thread set after

@@ -70,6 +70,9 @@ void UnitWorker::loop() {
     std::unique_lock lock(mutex_);
     Clock::time_point nextPoll = Clock::now();
     Clock::time_point nextPush = Clock::now();
+    // Whether the last round was a poll and nothing came after it, not even
+    // a wait: a push goes out right behind one.
+    bool justPolled = false;
     while (!stop_.load()) {
         if (!requests_.empty()) {
             auto [task, done] = std::move(requests_.front());
@@ -79,10 +82,19 @@ void UnitWorker::loop() {
             task();
             done.set_value();
             lock.lock();
+            justPolled = false;
             continue;
         }
         Clock::time_point now = Clock::now();
-        if (polling_.load() && now >= nextPoll) {
+        // A push writes whole words; a setting changed on the unit's front
+        // panel since the last poll would be written over by our copy of
+        // its word. So while polling, the unit's change report is read just
+        // before each push (the poll merges the change with our edits
+        // setting by setting) and counts as the period's poll. Only a
+        // change made in the moment between that poll and the write can
+        // still be missed: no request of the protocol closes that gap.
+        const bool pushDue = jobs_.wantsPush() && now >= nextPush;
+        if (polling_.load() && (now >= nextPoll || (pushDue && !justPolled))) {
             lock.unlock();
             rounds_.fetch_add(1);
             jobs_.poll();
@@ -91,15 +103,21 @@ void UnitWorker::loop() {
             // (polling was off, a request or a lost reply's time-out ran
             // before it) sets the period anew from its start: the next one
             // follows at once only when this one overran, never in a burst.
-            nextPoll += kWorkerPollPeriod;
-            if (nextPoll < now) nextPoll = now + kWorkerPollPeriod;
+            if (now >= nextPoll) {
+                nextPoll += kWorkerPollPeriod;
+                if (nextPoll < now) nextPoll = now + kWorkerPollPeriod;
+            } else {
+                nextPoll = now + kWorkerPollPeriod;
+            }
+            justPolled = true;
             continue;
         }
-        if (jobs_.wantsPush() && now >= nextPush) {
+        if (pushDue) {
             lock.unlock();
             rounds_.fetch_add(1);
             jobs_.push();
             lock.lock();
+            justPolled = false;
             // A push that left edits unsent is repeated 10 ms later; a new
             // edit after a clean push goes out at once.
             nextPush = jobs_.stillDirty() ? Clock::now() + kWorkerPushRetry : Clock::now();
@@ -107,6 +125,7 @@ void UnitWorker::loop() {
         }
         // Asleep until the next turn is due, a request comes, or polling or
         // the edits waiting change.
+        justPolled = false;
         const bool pollingNow = polling_.load();
         const bool pushNow = jobs_.wantsPush();
         Clock::time_point until = Clock::time_point::max();

@@ -325,6 +325,35 @@ TEST_F(PollTest, AnEditMadeAfterAFailedChangedWordsReadOutlivesTheChangesItMisse
     EXPECT_EQ(c->current().words, unit.params);
 }
 
+// A settings file loaded while a change made on the unit is still unknown
+// here (its changed-words read lost, the request or the reply): the file
+// came last, so every setting of the words it sets is the file's, even one
+// the file holds as the program knew it before the unit's change.
+TEST_F(PollTest, AFileLoadedWhileAChangeOnTheUnitIsUnreadWinsInEverySetting) {
+    for (const bool replyLost : {false, true}) {
+        SCOPED_TRACE(replyLost ? "reply lost" : "request lost");
+        const std::uint32_t known = c->current()[6];
+        const std::uint32_t file = known;  // the file holds what we knew
+        unit.setFromPanel(6, known | 0x80000000u);  // +48 V on at the panel
+        unit.setFromPanel(7, 0x80577);               // a word the file leaves alone
+        (replyLost ? unit.loseReplies : unit.loseRequests)[link::byte(Opcode::ReadParameters)] = 1;
+        clock.set(start);
+        EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+        (void)c->edit(
+            [&](ParameterImage& image) {
+                image[6] = file;
+                return true;
+            },
+            std::uint64_t{1} << 6);
+        pollAt(2'000'000);
+        c->syncRound();
+        EXPECT_EQ(unit.params[6], file) << "the panel's +48 V gave way to the file loaded after it";
+        EXPECT_EQ(unit.params[7], 0x80577u) << "the unit's change of a word the file did not set stays";
+        EXPECT_EQ(c->current().words, unit.params);
+        start += 10'000'000;
+    }
+}
+
 // The unit clears its information-changed flag when it answers; a lost
 // answer used to lose the rename for good.
 TEST_F(PollTest, ARenameWhoseInformationReadIsLostIsReadAgain) {

@@ -49,6 +49,35 @@ TEST_F(ControllerTest, CatalogueKeepsAtMost191Entries) {
     EXPECT_EQ(c->catalogue().back().name, "M190");
 }
 
+// A catalogue read whose answer is lost at set-up is made again by a poll,
+// at most once a second; one the unit refuses is not asked again.
+TEST_F(ControllerTest, ALostCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) {
+    unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"}};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "reply lost");
+        unit.forget();
+        if (refused)
+            unit.refuse[link::byte(Opcode::ReadModelList)] = link::unit_status::kRefused;
+        else
+            unit.loseReplies[link::byte(Opcode::ReadModelList)] = 1000;  // beyond the link's retries
+        auto c = create();
+        EXPECT_TRUE(c->catalogue().empty());
+        unit.refuse.clear();
+        unit.loseReplies.clear();
+        const int atSetUp = unit.count(Opcode::ReadModelList);
+        ASSERT_TRUE(link::ok(c->pollUnit()));
+        EXPECT_EQ(unit.count(Opcode::ReadModelList), atSetUp) << "not within the second";
+        clock.advance(1'000'000);
+        ASSERT_TRUE(link::ok(c->pollUnit()));
+        const int afterRetry = unit.count(Opcode::ReadModelList);
+        EXPECT_EQ(afterRetry > atSetUp, !refused);
+        EXPECT_EQ(c->catalogue().size(), refused ? 0u : 1u);
+        clock.advance(1'000'000);
+        ASSERT_TRUE(link::ok(c->pollUnit()));
+        EXPECT_EQ(unit.count(Opcode::ReadModelList), afterRetry) << "read once it was answered";
+    }
+}
+
 TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheDefaultImage) {
     unit.mute = true;
     auto c = create();

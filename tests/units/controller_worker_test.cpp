@@ -153,6 +153,48 @@ TEST_F(WorkerTest, TheUnitHearsOnlyTheAllowedSequences) {
     EXPECT_NE(wire.find('C'), std::string::npos) << "a change on the unit read: " << wire;
 }
 
+// A front-panel change made after the last poll, then an edit of another
+// setting of the same channel word here: the push must not write our copy
+// of the word over the panel's change. The change is made on the unit just
+// as the edit's first request arrives, after every poll before it.
+TEST_F(WorkerTest, AnEditNeverWritesItsWordOverAPanelChangeNoPollHasSeen) {
+    constexpr int kChannel = 1;
+    const std::size_t word = units::word::channel(kChannel);
+    std::atomic<int> polls{0};
+    std::atomic<bool> armed{false};
+    units::ParameterImage panel;
+    unit.onRequest = [&](char letter) {
+        if (letter == 'P') ++polls;
+        if (armed.exchange(false)) {
+            panel.words = unit.params;
+            (void)units::toggleSwitch(panel, kChannel, units::Switch::Phantom);
+            unit.setFromPanel(word, panel[word]);
+        }
+    };
+    auto c = create();
+    c->setPolling(true);
+    for (int round = 0; round < 3; ++round) {
+        // Right behind a periodic poll, so the next one is ~100 ms away.
+        const int seen = polls.load();
+        ASSERT_TRUE(waitFor([&] { return polls.load() > seen; }));
+        std::this_thread::sleep_for(2ms);
+        armed = true;
+        (void)c->edit([&](units::ParameterImage& image) {
+            return units::setGain(image, kChannel, 20 + 7 * round, units::GainSource::Knob);
+        });
+        ASSERT_TRUE(waitFor([&] { return !armed.load() && !c->dirty(); }));
+        // Two more polls: whatever the unit reports of the word is in.
+        const int after = polls.load();
+        ASSERT_TRUE(waitFor([&] { return polls.load() > after + 1 && !c->dirty(); }));
+        units::ParameterImage expected = panel;
+        (void)units::setGain(expected, kChannel, 20 + 7 * round, units::GainSource::Knob);
+        EXPECT_EQ(c->current()[word], expected[word]) << "round " << round;
+    }
+    const units::ParameterImage last = c->current();
+    c.reset();
+    EXPECT_EQ(unit.params, last.words) << "the unit holds the panel's +48 V and our gains";
+}
+
 // A second unit in a scripted world of its own, with its own worker.
 struct OtherUnit {
     FakeClock clock;
