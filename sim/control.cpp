@@ -140,6 +140,7 @@ public:
     std::string version();
     std::string indicators();
     std::string models();
+    std::string history();
     std::string powerCycle();
     std::string fault();
 
@@ -197,6 +198,9 @@ constexpr std::array kCommands = {
     Command{"indicators", "indicators UNIT", "last SetIndicators mode, pattern and count",
             &Interpreter::indicators},
     Command{"models", "models UNIT", "its model catalogue", &Interpreter::models},
+    Command{"history", "history UNIT",
+            "its last requests and front-panel changes, oldest first\n(WHAT@MICROSECONDS)",
+            &Interpreter::history},
     Command{"power-cycle", "power-cycle UNIT",
             "switch it off and on (checks its firmware, reads\nthe catalogue again)",
             &Interpreter::powerCycle},
@@ -294,6 +298,16 @@ std::string Interpreter::info() {
                " clock=" + (u.externalClockPresent() ? "lock" : "unlock") +
                " requests=" + std::to_string(u.requestsHandled()) +
                " faults=" + u.faults().describe();
+    });
+}
+
+std::string Interpreter::history() {
+    if (!wordCount(1, 1)) return wrongUsage();
+    return onUnits(false, [](SimUnit& u) {
+        std::string out = "ok";
+        for (const SimUnit::HistoryEntry& e : u.history())
+            out += " " + e.what + "@" + std::to_string(e.micros);
+        return out;
     });
 }
 

@@ -3,6 +3,8 @@
 #include "sim/sim_unit.h"
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 
 #include "link/frame.h"
 #include "link/packed_text.h"
@@ -78,6 +80,7 @@ Frame SimUnit::refuse(std::uint8_t opcode, std::uint8_t status) const {
 std::optional<Frame> SimUnit::handle(std::span<const std::uint8_t> request, Ipv4Address sender,
                                      std::uint64_t nowMicros) {
     ++requests_;
+    rememberRequest(request);
     if (request.size() < 3) return refuse(request.empty() ? 0 : request[0], us::kCommandTooShort);
     const std::uint8_t opcode = request[0];
     const std::size_t body = request.size() - 2;
@@ -109,6 +112,7 @@ std::optional<SimUnit::Delivery> SimUnit::serve(std::span<const std::uint8_t> re
                             link::frameChecksum(request.first(request.size() - 2));
     if (auto forced = intact ? faults_.forcedStatus(request[0]) : std::nullopt) {
         ++requests_;
+        rememberRequest(request);
         answer = refuse(request[0], *forced);
     } else {
         answer = handle(request, sender, nowMicros);
@@ -207,7 +211,29 @@ void SimUnit::installFirmware(FirmwareVersion v) {
 
 // ------------------------------------------------------------ front panel
 
+void SimUnit::remember(std::string what) {
+    constexpr std::size_t kHistoryLength = 256;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    history_.push_back(HistoryEntry{static_cast<std::uint64_t>(micros.count()), std::move(what)});
+    if (history_.size() > kHistoryLength) history_.pop_front();
+}
+
+void SimUnit::rememberRequest(std::span<const std::uint8_t> request) {
+    if (request.empty()) return remember("?");
+    const std::uint8_t op = request[0];
+    if (op == link::byte(Opcode::StatusPoll)) return remember("P");
+    if (op == link::byte(Opcode::ReadParameters))
+        return remember(request.size() > 3 && request[3] == 0 ? "C" : "F");
+    if (op == link::byte(Opcode::WriteParameters) && request.size() > 2)
+        return remember("W" + std::to_string(request[2]) + "+" + std::to_string(request[1]));
+    char text[8];
+    std::snprintf(text, sizeof text, "?0x%02x", op);
+    remember(text);
+}
+
 void SimUnit::markPanelChange(std::size_t index) {
+    remember("panel" + std::to_string(index));
     if (auto bit = changeBitOfWord(index)) changeMask_ |= 1u << *bit;
     parametersDirty_ = true;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,6 +119,17 @@ public:
     // or when programming mode is left, the firmware at the next power cycle.
     FlashMemory& flash() { return flash_; }
     std::uint64_t requestsHandled() const { return requests_; }
+    // The last requests the unit took and the front-panel changes made on
+    // it, in the order they happened, oldest first: "P" a status poll, "C"
+    // a changed-words read, "F" another parameter read, "W5+1" a write of
+    // one word from word 5, "?0x.." any other request, "panel5" word 5
+    // changed on the front panel; each with the unit's clock in
+    // microseconds. For telling afterwards who wrote a word first.
+    struct HistoryEntry {
+        std::uint64_t micros = 0;
+        std::string what;
+    };
+    const std::deque<HistoryEntry>& history() const { return history_; }
 
     // ---- persistence ----
     void loadParameters(const ParameterWords& words);
@@ -152,6 +164,8 @@ private:
     bool inProgramMode(Ipv4Address sender) const { return programModeBy_ == sender; }
     void bootFirmware();
     void markPanelChange(std::size_t index);
+    void remember(std::string what);
+    void rememberRequest(std::span<const std::uint8_t> request);
 
     Ipv4Address address_;
     std::uint32_t identifier_;
@@ -173,6 +187,7 @@ private:
     SignalModel signal_;
     FaultInjector faults_;
     std::uint64_t requests_ = 0;
+    std::deque<HistoryEntry> history_;
 
     bool parametersDirty_ = false;
     bool unitInfoDirty_ = false;

@@ -127,5 +127,21 @@ TEST(SimChangeMask, GainStepsStopAtZero) {
     EXPECT_EQ(activeGainDb(0x2000u | (42u << 7)), 32);
 }
 
+// The history tells who came first on a word: the requests the unit took
+// and its front-panel changes, in order.
+TEST(SimChangeMask, TheHistoryListsRequestsAndPanelChangesInOrder) {
+    UnitHarness h;
+    (void)h.call(Opcode::StatusPoll);
+    h.setChannelWordFromPanel(1, 0x80514);
+    Bytes write = {1, 6, 1};
+    appendLe32(write, 0x12345678);
+    ASSERT_EQ(h.status(Opcode::WriteParameters, write), 0);
+    (void)h.call(Opcode::ReadParameters, {0, 0, 0});
+    std::string order;
+    for (const auto& e : h.unit.history()) order += e.what + " ";
+    EXPECT_EQ(order, "P panel6 W6+1 C ");
+    EXPECT_LE(h.unit.history().front().micros, h.unit.history().back().micros);
+}
+
 }  // namespace
 }  // namespace quadrel::sim::test
