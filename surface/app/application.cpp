@@ -96,6 +96,7 @@ void Application::afterPollTick() {
     for (auto& p : panels_)
         if (p) p->updateEditedIndicator();
     pane_.repaintChanged();
+    if (env_.remote) env_.remote->pollTicked();
 }
 
 bool Application::anyUnitEdited() {

@@ -33,6 +33,7 @@
 #include "surface/app/panel_pipe_surface.h"
 #include "surface/app/panel_window.h"
 #include "surface/app/pipe_service.h"
+#include "surface/app/remote_control.h"
 #include "surface/app/units_pane.h"
 #include "surface/app/window_host.h"
 #include "surface/panel/panel_services.h"
@@ -79,6 +80,8 @@ struct AppEnvironment {
     // pushes wait for the caller (tests on a scripted network, whose fakes
     // are not for several threads).
     bool unitWorkers = true;
+    // Null: no OSC remote control; the program gives its own.
+    RemoteControl* remote = nullptr;
 };
 
 class Application final : public units::RosterHost,

@@ -80,6 +80,10 @@ void Application::dispatch(const units::Message& m) {
         pipe_.pipeMessage(m);
         env_.window.repaint();
         return;
+    case kOscInput:
+        if (env_.remote) env_.remote->received();
+        env_.window.repaint();
+        return;
     case msg::kRestoreAllEmulations:
     case msg::kLoadSingleEmulation:
     case msg::kRemoveSingleEmulation:

@@ -52,6 +52,9 @@ bool Application::startUp() {
     // The bridge starts by connecting every active unit.
     pipe_.start(
         PipeContext{*this, units_.active(), units_.linking(), units_.messages(), pipeSurface_});
+    if (env_.remote)
+        env_.remote->start(RemoteControlContext{units_.active(), units_.linking(), units_.messages(),
+                                                pipeSurface_, env_.clock});
 
     // The linkage of the last run, if the user wants it back.
     if (std::optional<units::LinkTable> saved = persist::readLinkInfo(env_.store)) {
@@ -113,6 +116,7 @@ void Application::shutDown() {
     shutDown_ = true;
     running_ = false;
     units_.active().stopPolling();
+    if (env_.remote) env_.remote->stop();
     pipe_.stop();
     destroyPanels();
     // Every unit released at once, not one after another's time-outs.

@@ -5,6 +5,7 @@
 #include "platform/instance_lock.h"
 #include "platform/micro_clock.h"
 #include "platform/user_folders.h"
+#include "persist/remote_control_value.h"
 #include "units/find_all_units.h"
 
 namespace quadrel::qt {
@@ -41,11 +42,17 @@ Program::Program(ProgramOptions options)
     // With real windows the search runs beside the UI thread, which keeps
     // the wait window and the dialogs painted meanwhile.
     if (!options.shell) finder = qtShell_.keepingWindowsPainted(std::move(finder));
+    // The remote control's stored choice, with the command line's options over it.
+    persist::SettingsStore stored = store_;
+    stored.setMakerName(persist::kMakerName);
+    stored.setProgramName(persist::kProgramName);
+    remote_ = std::make_unique<app::RemoteControl>(
+        app::resolveRemoteControl(persist::readRemoteControl(stored), options.remote));
     app_ = std::make_unique<app::Application>(app::AppEnvironment{
         *shell, timers_, window_, transport_, platform::MicroClock::process(), store_, std::move(finder),
         orDefault(options.fileFolder, platform::defaultFileFolder(env)),
         orDefault(options.lockPath, defaultLockPath(env)), surface::loadBitmap,
-        surface::traceToStderr, nullptr, &pipe_, options.renameWait});
+        surface::traceToStderr, nullptr, &pipe_, options.renameWait, true, remote_.get()});
     timers_.setTick([this](int id) { app_->onTimer(id); });
     window_.attach(*app_);
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });

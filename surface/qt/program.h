@@ -15,6 +15,7 @@
 #include "surface/app/application.h"
 #include "surface/app/automation.h"
 #include "surface/app/plugin_pipe.h"
+#include "surface/app/remote_control.h"
 #include "surface/qt/main_window.h"
 #include "surface/qt/qt_shell.h"
 #include "surface/qt/qt_timers.h"
@@ -37,6 +38,8 @@ struct ProgramOptions {
     // Non-empty: a script drives the program through requests in this
     // folder (app::Automation; ORVALINK_AUTOMATION).
     std::string automationFolder;
+    // --osc-port and --osc-listen: win over the stored remote control choice.
+    app::RemoteControlOptions remote;
 };
 
 class Program {
@@ -56,6 +59,7 @@ public:
     QtShell& qtShell() { return qtShell_; }
     link::UdpTransport& transport() { return transport_; }
     persist::SettingsStore& store() { return store_; }
+    app::RemoteControl& remoteControl() { return *remote_; }
 
 private:
     platform::PosixNetwork network_;
@@ -65,6 +69,7 @@ private:
     MainWindow window_;
     QtTimers timers_;
     app::PluginPipe pipe_;  // outlives the application that uses it
+    std::unique_ptr<app::RemoteControl> remote_;  // likewise
     std::unique_ptr<app::AnsweringShell> answering_;  // with automation only
     std::unique_ptr<app::Application> app_;
     std::unique_ptr<app::Automation> automation_;
