@@ -20,7 +20,8 @@ std::vector<units::MenuItem> mainMenu(int view) {
     return {
         menu("&File", {item("Save All...", command::kSaveAll), item("Load All...", command::kLoadAll),
                        separator(), item("Exit", command::kExit)}),
-        menu("Quadrel", {item("Device Setup...", command::kDeviceSetup)}),
+        menu("Quadrel", {item("Device Setup...", command::kDeviceSetup),
+                         item("Remote Control...", command::kRemoteControl)}),
         menu("&Firmware", {item("Show Hardware Versions", command::kShowHardwareVersions),
                            item("Show Embedded Firmware Version", command::kShowEmbeddedFirmwareVersion),
                            separator(), item("Update Quadrel firmware...", command::kUpdateFirmware)}),

@@ -15,6 +15,8 @@ inline constexpr int kSaveAll = 32792;
 inline constexpr int kLoadAll = 32793;
 inline constexpr int kExit = 34023;
 inline constexpr int kDeviceSetup = 32777;
+// The window opens its own dialog for it; the application does nothing.
+inline constexpr int kRemoteControl = 32990;
 inline constexpr int kShowHardwareVersions = 32915;
 inline constexpr int kShowEmbeddedFirmwareVersion = 32949;
 inline constexpr int kUpdateFirmware = 32782;

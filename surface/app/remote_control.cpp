@@ -97,6 +97,12 @@ void RemoteControl::start(const RemoteControlContext& context) {
     }
 }
 
+std::string RemoteControl::describe() const {
+    if (serving()) return "serving OSC on " + config_.listen.address.toString() + ":" + std::to_string(port());
+    if (config_.on) return "OSC could not be served on port " + std::to_string(config_.listen.port);
+    return "no OSC";
+}
+
 void RemoteControl::stop() {
     server_.stop();
     remote_.reset();

@@ -75,6 +75,8 @@ public:
     void pollTicked();
 
     bool serving() const { return server_.running(); }
+    // What this run serves, in a few words.
+    std::string describe() const;
     std::uint16_t port() const { return server_.port(); }
     const osc::OscRemote* remote() const { return remote_.get(); }
 

@@ -53,6 +53,10 @@ void MainWindow::buildMenus() {
                 action->setChecked(item.checked);
             }
             connect(action, &QAction::triggered, this, [this, id] {
+                if (id == app::command::kRemoteControl) {
+                    if (openRemoteControl) openRemoteControl();
+                    return;
+                }
                 if (app_) app_->command(id);
             });
             actions_[id] = action;

@@ -62,6 +62,8 @@ public:
     // Called with each Update Emulations or Update Firmware dialog once it
     // is open (tests and screenshots drive it).
     std::function<void(QDialog&)> onFlashDialogOpen;
+    // "Remote Control...": the program opens its dialog.
+    std::function<void()> openRemoteControl;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 #include "platform/micro_clock.h"
 #include "platform/user_folders.h"
 #include "persist/remote_control_value.h"
+#include "surface/qt/remote_control_dialog.h"
 #include "units/find_all_units.h"
 
 namespace quadrel::qt {
@@ -55,6 +56,11 @@ Program::Program(ProgramOptions options)
         surface::traceToStderr, nullptr, &pipe_, options.renameWait, true, remote_.get()});
     timers_.setTick([this](int id) { app_->onTimer(id); });
     window_.attach(*app_);
+    window_.openRemoteControl = [this] {
+        RemoteControlDialog dialog(store_, remote_->describe(), &window_);
+        if (onRemoteControlOpen) onRemoteControlOpen(dialog);
+        (void)dialog.exec();
+    };
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });
     if (answering_) {
         automation_ = std::make_unique<app::Automation>(options.automationFolder, *app_, *answering_);

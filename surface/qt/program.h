@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "surface/qt/main_window.h"
 #include "surface/qt/qt_shell.h"
 #include "surface/qt/qt_timers.h"
+
+class QDialog;
 
 namespace quadrel::qt {
 
@@ -60,6 +63,8 @@ public:
     link::UdpTransport& transport() { return transport_; }
     persist::SettingsStore& store() { return store_; }
     app::RemoteControl& remoteControl() { return *remote_; }
+    // Called with the Remote Control dialog once it is made (tests drive it).
+    std::function<void(QDialog&)> onRemoteControlOpen;
 
 private:
     platform::PosixNetwork network_;

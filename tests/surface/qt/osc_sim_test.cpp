@@ -1,11 +1,18 @@
 // The OSC remote control of the whole program against simulated units in the
 // private network, driven by liblo's own tools (oscsend, oscdump) and, where
 // an answer must come back to the sender, by a socket of the test's own.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTimer>
 
 #include "bridge/osc/osc_message.h"
 #include "persist/remote_control_value.h"
 #include "platform/bound_udp_socket.h"
+#include "surface/app/main_menu.h"
+#include "surface/qt/remote_control_dialog.h"
 #include "tests/surface/qt/window_sim_fixture.h"
 
 namespace quadrel::test {
@@ -192,6 +199,28 @@ TEST_F(OscSim, BeyondLoopbackOnlyTheAllowedSendersAreServed) {
     // From the machine's own address, which is allowed.
     EXPECT_EQ(oscsend({"/quadrel/1/1/gain", "i", "60"}, "10.77.0.1"), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gainOnUnit(0, 0) == 60; }, 5000));
+}
+
+TEST_F(OscSim, TheQuadrelMenuOpensTheRemoteControlDialog) {
+    ASSERT_NO_FATAL_FAILURE(startTwoUnitsWithOsc());
+    std::string shown;
+    program->onRemoteControlOpen = [&](QDialog& d) {
+        auto& dialog = static_cast<qt::RemoteControlDialog&>(d);
+        shown = dialog.findChild<QLabel*>("RemoteControlNow")->text().toStdString();
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            dialog.onBox().setChecked(true);
+            dialog.portBox().setValue(9200);
+            dialog.accept();
+        });
+    };
+    QAction* item = window().action(app::command::kRemoteControl);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "Remote Control...");
+    item->trigger();
+    EXPECT_NE(shown.find("serving OSC on 127.0.0.1:9140"), std::string::npos) << shown;
+    const persist::RemoteControlChoice stored = persist::readRemoteControl(store());
+    EXPECT_TRUE(stored.on);
+    EXPECT_EQ(stored.port, 9200);
 }
 
 TEST_F(OscSim, APortThatCannotBeBoundLeavesTheProgramRunning) {
