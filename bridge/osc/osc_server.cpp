@@ -60,8 +60,12 @@ void OscServer::sendQueued() {
         std::lock_guard lock(outboxMutex_);
         batch.swap(outbox_);
     }
-    for (const auto& [to, packet] : batch)
-        if (!socket_->sendTo(packet, to)) ++droppedSends_;
+    for (const auto& [to, packet] : batch) {
+        if (socket_->sendTo(packet, to))
+            ++packetsSent_;
+        else
+            ++droppedSends_;
+    }
 }
 
 void OscServer::run() {

@@ -61,6 +61,7 @@ public:
     std::uint64_t refusedSenders() const { return refusedSenders_.load(); }
     std::uint64_t malformed() const { return malformed_.load(); }
     std::uint64_t droppedSends() const { return droppedSends_.load(); }
+    std::uint64_t packetsSent() const { return packetsSent_.load(); }
 
 private:
     void run();
@@ -79,6 +80,7 @@ private:
     std::atomic<std::uint64_t> refusedSenders_{0};
     std::atomic<std::uint64_t> malformed_{0};
     std::atomic<std::uint64_t> droppedSends_{0};
+    std::atomic<std::uint64_t> packetsSent_{0};
     // Last: it runs the members above.
     std::thread thread_;
 };
