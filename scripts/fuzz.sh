@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for a
 # while: every parser of outside data (reply frames, the simulator's requests,
-# pipe messages, settings and emulation files, store values, the plug-in's
-# chunk and layout strings, pictures) must refuse bad input without crashing,
+# pipe messages, OSC datagrams, settings and emulation files, store values,
+# the plug-in's chunk and layout strings, pictures) must refuse bad input without crashing,
 # leaking or running into undefined behaviour.
 #
 #   scripts/fuzz.sh                      30 seconds per target

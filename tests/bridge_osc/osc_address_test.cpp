@@ -1,6 +1,10 @@
 // The address space: every name, and the paths that are not in it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+
 #include "bridge/osc/osc_address.h"
 #include "bridge/osc/osc_allowed.h"
 #include "bridge/osc/osc_values.h"
@@ -89,6 +93,21 @@ TEST(OscAllowed, LoopbackAlwaysTheListOtherwise) {
     EXPECT_TRUE(parseAllowed("0.0.0.0/0", local).allowed->allows(at(8, 8, 8, 8)));
     for (const char* bad : {"10.0.0.0/33", "10.0.0/24", "localhost", "10.0.0.1/", "10.0.0.1/x"})
         EXPECT_FALSE(parseAllowed(bad, local).allowed) << bad;
+}
+
+// The Open Stage Control session in docs/ speaks only addresses the server has.
+TEST(OscAddress, TheSessionInDocsUsesOnlyAddressesOfTheSpace) {
+    std::ifstream in(std::string(QUADREL_SOURCE_DIR) + "/docs/osc/quadrel-unit1.json");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::regex address("\"address\": \"([^\"]*)\"");
+    std::set<std::string> seen;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), address); it != std::sregex_iterator(); ++it) {
+        const std::string path = (*it)[1];
+        EXPECT_TRUE(parseAddress(path).target) << path;
+        seen.insert(path);
+    }
+    for (const char* wanted : {"/quadrel/1/1/gain", "/quadrel/1/4/gain", "/quadrel/1/2/phantom", "/quadrel/1/3/meter"})
+        EXPECT_EQ(seen.count(wanted), 1u) << wanted;
 }
 
 }  // namespace
