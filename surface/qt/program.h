@@ -42,7 +42,7 @@ struct ProgramOptions {
     // folder (app::Automation; ORVALINK_AUTOMATION).
     std::string automationFolder;
     // --osc-port and --osc-listen: win over the stored remote control choice.
-    app::RemoteControlOptions remote;
+    app::RemoteControlOptions remote{};
 };
 
 class Program {

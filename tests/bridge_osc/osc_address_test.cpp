@@ -1,13 +1,13 @@
 // The address space: every name, and the paths that are not in it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 
 #include "bridge/osc/osc_address.h"
 #include "bridge/osc/osc_allowed.h"
 #include "bridge/osc/osc_values.h"
+#include "tests/bridge_osc/read_file.h"
 
 namespace quadrel::osc {
 namespace {
@@ -97,8 +97,8 @@ TEST(OscAllowed, LoopbackAlwaysTheListOtherwise) {
 
 // The Open Stage Control session in docs/ speaks only addresses the server has.
 TEST(OscAddress, TheSessionInDocsUsesOnlyAddressesOfTheSpace) {
-    std::ifstream in(std::string(QUADREL_SOURCE_DIR) + "/docs/osc/quadrel-unit1.json");
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = test::readWholeFile(std::string(QUADREL_SOURCE_DIR) + "/docs/osc/quadrel-unit1.json");
+    ASSERT_FALSE(text.empty());
     const std::regex address("\"address\": \"([^\"]*)\"");
     std::set<std::string> seen;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), address); it != std::sregex_iterator(); ++it) {

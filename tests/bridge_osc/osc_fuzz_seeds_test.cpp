@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "bridge/osc/osc_message.h"
+#include "tests/bridge_osc/read_file.h"
 
 namespace quadrel::osc {
 namespace {
@@ -17,8 +16,8 @@ TEST(OscFuzzSeeds, EverySeedsDatagramsDecode) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(fs::path(QUADREL_FUZZ_CORPUS) / "osc_remote_fuzz")) {
         ++files;
-        std::ifstream in(e.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string text = test::readWholeFile(e.path().string());
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         std::size_t at = 0;
         int refused = 0;
         while (at + 2 <= bytes.size()) {

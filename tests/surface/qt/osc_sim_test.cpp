@@ -55,7 +55,8 @@ public:
     }
     std::size_t count(const std::string& prefix) {
         std::size_t n = 0;
-        for (const std::string& l : lines()) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (const std::string& l : lines())
+            if (l.rfind(prefix, 0) == 0) ++n;
         return n;
     }
 
@@ -67,8 +68,13 @@ private:
 class OscSim : public PipeSim {
 protected:
     void launchWithOsc(app::RemoteControlOptions options) {
-        qt::ProgramOptions o{&shell, config(), folder.path() + "/orvalink.lock", folder.path(), 50'000,
-                             pipePath(), {}};
+        qt::ProgramOptions o;
+        o.shell = &shell;
+        o.configRoot = config();
+        o.lockPath = folder.path() + "/orvalink.lock";
+        o.fileFolder = folder.path();
+        o.renameWait = 50'000;
+        o.pipePath = pipePath();
         o.remote = std::move(options);
         program = std::make_unique<qt::Program>(std::move(o));
         ASSERT_TRUE(program->startUp());
