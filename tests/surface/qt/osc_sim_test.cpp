@@ -182,7 +182,8 @@ TEST_F(OscSim, ASubscriberHearsAFrontPanelChangeOnceAndMetersAtThePollRate) {
     const double polls = static_cast<double>(timer.elapsed()) / units::kPollPeriodMs;
     EXPECT_GE(static_cast<double>(meters), polls / 3) << meters << " in " << timer.elapsed() << " ms";
     EXPECT_LE(static_cast<double>(meters), polls + 3) << meters << " in " << timer.elapsed() << " ms";
-    EXPECT_GT(dump.count("/quadrel/1/1/meter f 0.7"), 0u);  // 100 of 127
+    // The level itself, once the unit's polls have shown it (100 of 127).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dump.count("/quadrel/1/1/meter f 0.787402") > 0; }, 5000));
     EXPECT_EQ(dump.count("/quadrel/2/4/clip i 0"), dump.count("/quadrel/2/4/meter"));
 }
 
