@@ -31,7 +31,7 @@ RemoteControlDialog::RemoteControlDialog(persist::SettingsStore& store, const st
     allowed_->setPlaceholderText(QStringLiteral("local, 192.168.1.0/24, 10.0.0.5"));
     allowed_->setToolTip(QStringLiteral(
         "Addresses and subnets that may send, separated by commas; \"local\" is the subnets of this "
-        "computer's own interfaces. This computer itself may always send."));
+        "computer's own interfaces. Clients on this computer that send to 127.0.0.1 are always served."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("UDP port:"), port_);
