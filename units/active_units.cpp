@@ -78,12 +78,16 @@ void ActiveUnits::rebuild(const Roster& roster) {
             e.record.status = unit_status::kAvailable;
         }
     }
-    // The units are set up side by side, each by its own worker; their
-    // outcomes (and firmware notices) are taken in roster order.
+    // The units are set up side by side, each by its own worker. With
+    // workers and someone to take each outcome as it comes (setUpDone),
+    // nothing waits: a unit that answers slowly or not at all would hold
+    // the window for its time-outs. Otherwise the outcomes (and firmware
+    // notices) are taken here, in roster order.
     for (std::size_t i = 0; i < table_.count; ++i) {
         ActiveEntry& e = table_.entries[i];
         e.controller = UnitController::start(context_, e.record, static_cast<int>(i));
     }
+    if (context_.runWorker && context_.setUpDone) return;
     for (ActiveEntry& e : table_.active()) e.controller->finishSetUp();
 }
 

@@ -48,6 +48,8 @@ public:
     // returns at once, its outcome shown by the poll ticks.
     void disconnectAll();
     void connectAll();
+    // What the workers reported so far is applied now (as a poll tick does).
+    void showReports();
 
     ActiveTable& table() { return table_; }
     const ActiveTable& table() const { return table_; }
@@ -67,7 +69,6 @@ public:
 private:
     bool sameUnits(const Roster& roster) const;
     void rebuild(const Roster& roster);
-    void showReports();
 
     ControllerContext& context_;
     UiTimers& timers_;

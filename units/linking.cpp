@@ -239,16 +239,25 @@ std::vector<LinkAssignment> Linking::reapplyLinks() {
 std::vector<LinkAssignment> Linking::adoptUnitLinks() {
     std::vector<LinkAssignment> adopted;
     for (int u = 0; u * kChannels < activeChannels(); ++u) {
-        const std::vector<LinkAssignment> held = unitHeldLinks(u, units_.image(u));
-        for (const LinkAssignment& a : held) onLinkAssigned(a.globalChannel, a.bus);
-        // The user changed nothing here: the links were on the unit when it
-        // came up. What a take-over changed is still sent to the unit, but
-        // the unit counts as unedited, so EDITED stays dark and closing does
-        // not ask to save.
-        if (!held.empty()) units_.markUnedited(u);
+        const std::vector<LinkAssignment> held = adoptUnitLinks(u);
         adopted.insert(adopted.end(), held.begin(), held.end());
     }
     return adopted;
+}
+
+std::vector<LinkAssignment> Linking::adoptUnitLinks(int unit) {
+    if (unit < 0 || unit * kChannels >= activeChannels()) return {};
+    const std::vector<LinkAssignment> held = unitHeldLinks(unit, units_.image(unit));
+    for (const LinkAssignment& a : held) onLinkAssigned(a.globalChannel, a.bus);
+    // The user changed nothing here: the links were on the unit when it
+    // came up. What a take-over changed is still sent to the unit, but
+    // the unit counts as unedited, so EDITED stays dark and closing does
+    // not ask to save.
+    if (!held.empty()) units_.markUnedited(unit);
+    // Relative groups formed before the unit was read took its default
+    // gains as their bases.
+    recomputeRelativeGroups();
+    return held;
 }
 
 std::vector<LinkAssignment> unitHeldLinks(int unitIndex, const ParameterImage& image) {

@@ -101,6 +101,8 @@ public:
     // unit. The units stay unedited. Returns what was assigned, for the
     // link boxes.
     std::vector<LinkAssignment> adoptUnitLinks();
+    // The same for one unit, once its set-up has read it.
+    std::vector<LinkAssignment> adoptUnitLinks(int unit);
 
     const LinkTable& table() const { return table_; }
     int busOf(int globalChannel) const;

@@ -4,6 +4,7 @@
 
 #include "link/packed_text.h"
 #include "units/poll_failures.h"
+#include "units/setting_merge.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
 
@@ -11,14 +12,30 @@ namespace quadrel::units {
 
 void UnitController::setUpOnWorker() {
     connectOnWorker();
+    const ParameterImage defaults = ParameterImage::defaultImage();
     {
         std::lock_guard g(imageMutex_);
-        current_ = ParameterImage::defaultImage();
+        // Words the UI edited since the set-up began stay as edited.
+        for (std::size_t w = 0; w < kImageWords; ++w)
+            if (((editedWhileSettingUp_ >> w) & 1u) == 0) current_[w] = defaults[w];
         imageRead_.store(false);
     }
     // A unit that cannot be read keeps the default image.
     (void)fullReadOnWorker();
-    markSaved();
+    bool editsKept = false;
+    {
+        std::lock_guard g(imageMutex_);
+        // Saved is what the unit holds (or the default image); an edit kept
+        // from the UI lights EDITED when pushed, as any edit does.
+        saved_ = current_;
+        for (std::size_t w = 0; w < kImageWords; ++w)
+            if ((editedWhileSettingUp_ >> w) & 1u) saved_[w] = imageRead_.load() ? sent_[w] : defaults[w];
+        edited_.store(false);
+        editsKept = editedWhileSettingUp_ != 0;
+        settingUp_ = false;
+        editedWhileSettingUp_ = 0;
+        dirty_.store(editsKept);
+    }
     UnitReport r;
     r.kind = UnitReport::Kind::SetUp;
     if (status_.load() == unit_status::kAvailable) {
@@ -32,7 +49,6 @@ void UnitController::setUpOnWorker() {
         catalogueUnread_ = outcomeUnknown(s);
         lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
     }
-    dirty_.store(false);
     report(std::move(r));
 }
 
@@ -88,10 +104,19 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
     editsBeforeClaim_.reset();
     {
         std::lock_guard g(imageMutex_);
+        const ParameterImage defaults = ParameterImage::defaultImage();
         for (std::size_t w = 0; w < kImageWords; ++w) {
             // A word the UI edited after it asked for this read is newer
             // than the unit's and waits to be sent.
             if (editsFrom && current_[w] != (*editsFrom)[w]) {
+                kept = kept || current_[w] != words[w];
+                continue;
+            }
+            // One it edited before the unit was ever read was made to the
+            // default image: the settings that edit changed stay, the
+            // others are the unit's.
+            if (((editedWhileSettingUp_ >> w) & 1u) != 0) {
+                current_[w] = mergeBySetting(w, defaults[w], current_[w], words[w], Prefer::Ours);
                 kept = kept || current_[w] != words[w];
                 continue;
             }

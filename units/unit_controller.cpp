@@ -40,7 +40,9 @@ std::unique_ptr<UnitController> UnitController::start(ControllerContext& context
 void UnitController::finishSetUp() {
     if (setUp_.valid()) setUp_.wait();
     setUp_ = {};
+    finishingSetUp_ = true;
     applyReports();
+    finishingSetUp_ = false;
     // Both are silent on failure; the notice is asked without anything
     // held, so the other units go on meanwhile.
     if (firmware_)
@@ -186,6 +188,13 @@ void UnitController::applyReport(UnitReport& r) {
     case UnitReport::Kind::SetUp:
         firmware_ = r.firmware;
         catalogue_ = std::move(r.catalogue);
+        setUpShown_ = true;
+        if (finishingSetUp_) return;
+        // Nobody waited: the views show the unit's words now, and whoever
+        // owns the controller takes the rest on.
+        setUp_ = {};
+        if (panel_.hasViews()) redrawAll();
+        if (context_.setUpDone) context_.setUpDone(unitIndex_);
         return;
     case UnitReport::Kind::Catalogue:
         catalogue_ = std::move(r.catalogue);

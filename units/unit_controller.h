@@ -90,6 +90,10 @@ struct ControllerContext {
     // False: no worker thread; the caller's thread does the unit's network
     // work (tools, and tests that drive polls and pushes by hand).
     bool runWorker = true;
+    // UI thread: a unit's set-up ended and its outcome (image, firmware
+    // version, catalogue) was taken, when nobody waited for it (see
+    // UnitController::setUpShown).
+    std::function<void(int unitIndex)> setUpDone = {};
 };
 
 class UnitController {
@@ -113,6 +117,12 @@ public:
     // UI thread: waits for the set-up, takes its outcome, and gives the
     // firmware notice it calls for.
     void finishSetUp();
+    // UI thread: whether the set-up's outcome has been taken (finishSetUp,
+    // or its report applied). Until then the controller shows the default
+    // image; an edit made meanwhile is kept by the set-up's reads and sent.
+    // Without finishSetUp, the report's arrival calls the context's
+    // setUpDone, which owes the unit its firmware notice.
+    bool setUpShown() const { return setUpShown_; }
     // UI thread. Stops the worker after the request in hand, then releases
     // the unit and frees the link.
     ~UnitController();
@@ -203,12 +213,19 @@ public:
         bool changed = false;
         {
             std::lock_guard g(imageMutex_);
+            // While the unit is set up, the words edited are noted: the
+            // set-up's reads keep them.
+            std::optional<ParameterImage> before;
+            if (settingUp_) before = current_;
             changed = std::forward<F>(f)(current_);
             if (changed) {
                 ++generation_;
                 dirty_.store(true);
                 wholeWords_ |= wholeWords;
             }
+            if (before)
+                for (std::size_t w = 0; w < kImageWords; ++w)
+                    if ((*before)[w] != current_[w]) editedWhileSettingUp_ |= std::uint64_t{1} << w;
         }
         if (changed) worker_.wake();
         return changed;
@@ -328,9 +345,14 @@ private:
 
     // The images and the edit generation, under imageMutex_.
     mutable std::mutex imageMutex_;
-    ParameterImage current_;
+    // Until the set-up has read the unit: its default image.
+    ParameterImage current_ = ParameterImage::defaultImage();
     ParameterImage sent_;
-    ParameterImage saved_;
+    ParameterImage saved_ = ParameterImage::defaultImage();
+    // Under the image lock: the set-up has not read the unit yet, and the
+    // words the UI edited meanwhile.
+    bool settingUp_ = true;
+    std::uint64_t editedWhileSettingUp_ = 0;
     std::uint64_t generation_ = 0;
 
     // ---- the worker's, and nobody else's ----
@@ -398,6 +420,9 @@ private:
     std::optional<link::FirmwareVersion> firmware_;
     std::vector<link::ModelEntry> catalogue_;
     std::future<void> setUp_;
+    // UI thread: the set-up's outcome was taken; finishSetUp is taking it.
+    bool setUpShown_ = false;
+    bool finishingSetUp_ = false;
     UnitPanelState panel_;
 
     ReportQueue reports_;

@@ -19,7 +19,8 @@ UnitSession::UnitSession(SessionSetup setup)
                .busOf = [this](int globalChannel) { return linking_.busOf(globalChannel); },
                .linkTimeout = kUnitLinkTimeout,
                .renameWait = setup.renameWait,
-               .runWorker = setup.runWorker},
+               .runWorker = setup.runWorker,
+               .setUpDone = std::move(setup.setUpDone)},
       active_(context_, setup.timers ? *setup.timers : ownTimers_, std::move(setup.afterPollTick)),
       linking_(active_, messages_) {}
 

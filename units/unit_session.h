@@ -42,6 +42,10 @@ struct SessionSetup {
     // False: no worker threads; nothing polls or pushes on its own, the
     // caller does (poll, pushPending).
     bool runWorker = true;
+    // With worker threads: nothing waits for the units' set-up when the
+    // active list changes; this runs on the UI thread as each one ends
+    // (ControllerContext::setUpDone). None: the set-up is waited for.
+    std::function<void(int unitIndex)> setUpDone = {};
 };
 
 class UnitSession {
@@ -63,6 +67,11 @@ public:
     ActiveUnits& active() { return active_; }
     const ActiveUnits& active() const { return active_; }
     Linking& linking() { return linking_; }
+    // The firmware version notice a unit's set-up calls for (each kind at
+    // most once per controller generation), asked through the shell.
+    void noticeFirmwareVersion(std::uint32_t versionNumber) {
+        units::noticeFirmwareVersion(versionNumber, notices_, context_.shell, context_.startFirmwareUpdate);
+    }
 
     // ---- by hand, for the tools ----
     // The first active unit's controller (a tool's session always has one).

@@ -27,7 +27,8 @@ Application::Application(AppEnvironment env)
               .startFirmwareUpdate =
                   [this] { units_.messages().post(kUpdateFirmwareRequest, 1, 0); },
               .renameWait = env_.renameWait,
-              .runWorker = env_.unitWorkers}),
+              .runWorker = env_.unitWorkers,
+              .setUpDone = [this](int unit) { unitSetUp(unit); }}),
       settingsUnits_(std::make_unique<persist::ActiveSettingsUnits>(units_.active(), &units_.messages())),
       files_(std::make_unique<persist::SettingsFiles>(*settingsUnits_, units_.linking(),
                                                       env_.shell, env_.fileFolder)),
@@ -129,10 +130,35 @@ bool Application::applyActiveList() {
     if (!sameUnitsAsTable()) destroyPanels();
     const bool changed = units_.active().applyActiveList(roster_);
     if (changed || panels_.size() != units_.active().count()) buildPanels();
-    // New controllers: the links their units hold are taken on, and shown.
-    if (changed) showLinkLabels(units_.linking().adoptUnitLinks());
+    if (changed) {
+        // New controllers: the links their units hold are taken on, and
+        // shown, for those whose set-up is over. The others follow as
+        // theirs ends (unitSetUp), this one included if it already has.
+        for (std::size_t i = 0; i < units_.active().count(); ++i) {
+            const units::UnitController* c = units_.active().controller(i);
+            if (c && c->setUpShown()) showLinkLabels(units_.linking().adoptUnitLinks(static_cast<int>(i)));
+        }
+        units_.active().showReports();
+    }
     afterUnitsChanged();
     return changed;
+}
+
+bool Application::everyUnitSetUp() const {
+    const units::ActiveTable& table = units_.active().table();
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (table.entries[i].controller && !table.entries[i].controller->setUpShown()) return false;
+    return true;
+}
+
+void Application::unitSetUp(int unit) {
+    const std::size_t index = static_cast<std::size_t>(unit);
+    // A controller of a table being replaced: its panel is gone.
+    if (unit < 0 || index >= panels_.size() || shutDown_) return;
+    showLinkLabels(units_.linking().adoptUnitLinks(unit));
+    units_.active().redraw(unit);
+    if (units_.active().firmwareVersion(index)) units_.messages().post(kFirmwareVersionNotice, unit, 0);
+    afterUnitsChanged();
 }
 
 void Application::reapplyLinks() {

@@ -53,6 +53,10 @@ namespace quadrel::app {
 // the firmware update with auto-start (first parameter 1). The same number
 // as the menu command "Update Quadrel firmware...".
 inline constexpr std::uint32_t kUpdateFirmwareRequest = 32782;
+// Posted when a unit's set-up ended while the window went on (first
+// parameter: the unit's index): its firmware version notice, given from
+// the queue rather than inside the poll tick that took the set-up.
+inline constexpr std::uint32_t kFirmwareVersionNotice = 32783;
 
 struct AppEnvironment {
     units::Shell& shell;
@@ -129,6 +133,9 @@ public:
     void updateFirmware(bool autoStart);
     // A job (or its dialog) exists now.
     bool jobRunning() const { return jobActive_; }
+    // Whether every unit's set-up outcome has been taken (the window does
+    // not wait for it: the poll ticks take each as it comes).
+    bool everyUnitSetUp() const;
 
     // ---- state, for the window and for tests ----
     UnitsPane& pane() { return pane_; }
@@ -182,6 +189,9 @@ private:
     void updateLimits();
     void showLinkLabels(const std::vector<units::LinkAssignment>& assigned);
     void afterPollTick();
+    // A unit's set-up ended after its panel was built: its links, views,
+    // plug-ins and firmware notice follow.
+    void unitSetUp(int unit);
     void storeRosterIfChanged();
 
     void deviceSetup();

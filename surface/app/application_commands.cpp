@@ -91,6 +91,11 @@ void Application::dispatch(const units::Message& m) {
         if (m.first >= 0) emulationRequest(m.id, static_cast<std::size_t>(m.first));
         return;
     case kUpdateFirmwareRequest: updateFirmware(m.first != 0); return;
+    case kFirmwareVersionNotice:
+        if (m.first >= 0)
+            if (std::optional<link::FirmwareVersion> v = units_.active().firmwareVersion(static_cast<std::size_t>(m.first)))
+                units_.noticeFirmwareVersion(v->number());
+        return;
     default: return;
     }
 }

@@ -195,6 +195,49 @@ TEST_F(WorkerTest, AnEditNeverWritesItsWordOverAPanelChangeNoPollHasSeen) {
     EXPECT_EQ(unit.params, last.words) << "the unit holds the panel's +48 V and our gains";
 }
 
+// Nobody waits for a unit's set-up when someone takes its outcome as it
+// comes: the controller shows the default image meanwhile, an edit made on
+// it keeps only the settings it changed once the unit is read, and the
+// outcome arrives with the reports.
+TEST_F(WorkerTest, ASetUpNobodyWaitsForKeepsTheEditsMadeMeanwhile) {
+    constexpr int kChannel = 2;
+    const std::size_t word = units::word::channel(kChannel);
+    units::ParameterImage onUnit;
+    onUnit.words = unit.params;
+    (void)units::toggleSwitch(onUnit, kChannel, units::Switch::Phantom);
+    unit.params[word] = onUnit[word];
+    std::atomic<bool> release{false};
+    unit.onRequest = [&](char letter) {
+        while (letter == 'F' && !release) std::this_thread::sleep_for(1ms);
+    };
+    std::vector<int> done;
+    context.setUpDone = [&](int index) { done.push_back(index); };
+
+    auto c = units::UnitController::start(context, record, 1);
+    c->attachViews(&views);
+    EXPECT_FALSE(c->setUpShown());
+    EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
+    (void)c->edit([&](units::ParameterImage& image) {
+        return units::setGain(image, kChannel, 47, units::GainSource::Knob);
+    });
+    (void)c->applyReports();
+    EXPECT_TRUE(done.empty());
+    release = true;
+    ASSERT_TRUE(waitFor([&] {
+        (void)c->applyReports();
+        return c->setUpShown();
+    }));
+    EXPECT_EQ(done, std::vector<int>{1});
+    units::ParameterImage expected = onUnit;
+    (void)units::setGain(expected, kChannel, 47, units::GainSource::Knob);
+    EXPECT_EQ(c->current()[word], expected[word]) << "the unit's +48 V and our gain";
+    EXPECT_EQ(c->current()[word + 1], onUnit[word + 1]) << "words not edited are the unit's";
+    ASSERT_TRUE(waitUntilClean(*c));
+    const units::ParameterImage last = c->current();
+    c.reset();
+    EXPECT_EQ(unit.params, last.words);
+}
+
 // A second unit in a scripted world of its own, with its own worker.
 struct OtherUnit {
     FakeClock clock;

@@ -101,6 +101,15 @@ protected:
         window.resized = [this](int width) { app->paneResized(width); };
         ASSERT_TRUE(app->startUp());
     }
+    // The window does not wait for the units' set-up: the poll ticks take
+    // each outcome as it comes, and its firmware notice is queued.
+    void settle() {
+        for (int i = 0; i < 2500 && !app->everyUnitSetUp(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            app->onTimer(units::kPollTimerId);
+        }
+        ASSERT_TRUE(app->everyUnitSetUp());
+    }
     // Every unit connected and answering its polls, the poll timer running:
     // what must hold after every job, however it ended.
     void expectUnitsBack(const std::string& after) {
@@ -228,8 +237,10 @@ TEST_F(AppJobsSim, ASecondRequestWhileAJobExistsStartsNothing) {
 // A unit at 1.0.3: the version check offers the update; Yes starts it at
 // once in the dialog. After a power cycle the unit runs 1.1.0 and a new run
 // of the program offers nothing.
-// The Yes is kept when the saved-linkage question's event loop takes the
-// request from the queue before start-up is over (it was dropped there).
+// The Yes is kept whatever event loop takes its request from the queue (the
+// saved-linkage question's used to drop it). The window does not wait for
+// the units: the linkage question comes at start-up, the version notice
+// when the unit's set-up is over.
 TEST_F(AppJobsSim, TheVersionChecksYesSurvivesTheLinkageQuestion) {
     ASSERT_NO_FATAL_FAILURE(startUnits(1, "1.0.3"));
     {
@@ -240,17 +251,23 @@ TEST_F(AppJobsSim, TheVersionChecksYesSurvivesTheLinkageQuestion) {
         links[1] = 2;
         ASSERT_TRUE(persist::storeLinkInfo(s, links));
     }
+    // The version question, asked inside the linkage question's loop, is
+    // answered first.
     shell.answers = {Answer::Yes, Answer::No};
     shell.whileAsking = [&](const units::MessageBox& box) {
-        if (box.caption == units::kRestoreLinkageCaption && app) app->pumpMessages();
+        if (box.caption == units::kRestoreLinkageCaption && app) {
+            // The unit is set up while the question is open.
+            ASSERT_NO_FATAL_FAILURE(settle());
+            app->pumpMessages();
+        }
     };
     window.flashDialog = [&](app::FlashDialog& d) {
         EXPECT_EQ(d.title(), "Update Firmware");
         runToEnd(d);
     };
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_EQ(shell.captions(), (std::vector<std::string>{std::string(units::kOlderFirmwareCaption),
-                                                          units::kRestoreLinkageCaption}));
+    ASSERT_EQ(shell.captions(), (std::vector<std::string>{units::kRestoreLinkageCaption,
+                                                          std::string(units::kOlderFirmwareCaption)}));
     shell.whileAsking = nullptr;
     app->pumpMessages();
     EXPECT_EQ(window.flashDialogs.size(), 1u);
@@ -268,10 +285,12 @@ TEST_F(AppJobsSim, TheVersionChecksYesUpdatesAnOlderUnitWhichThenReportsTheNewVe
         runToEnd(d);
     };
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_EQ(shell.captions(), std::vector<std::string>{std::string(units::kOlderFirmwareCaption)});
-    EXPECT_TRUE(window.flashDialogs.empty());  // not from inside the unit's connection
+    EXPECT_TRUE(shell.captions().empty()) << "the window does not wait for the unit";
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_TRUE(shell.captions().empty()) << "not from inside the poll tick";
     app->pumpMessages();
     ASSERT_EQ(window.flashDialogs.size(), 1u);
+    EXPECT_EQ(shell.captions()[0], units::kOlderFirmwareCaption);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->startEnabled);  // auto-start
     ASSERT_EQ(shell.shown.size(), 2u);
@@ -282,6 +301,8 @@ TEST_F(AppJobsSim, TheVersionChecksYesUpdatesAnOlderUnitWhichThenReportsTheNewVe
     EXPECT_NE(control("power-cycle 1").find("1.1.0"), std::string::npos);
     shell = ScriptedShell{};
     ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(settle());
+    app->pumpMessages();
     EXPECT_TRUE(shell.shown.empty());
     app->command(app::command::kShowHardwareVersions);
     ASSERT_EQ(shell.shown.size(), 1u);
@@ -325,8 +346,9 @@ TEST_F(AppJobsSim, TheUnitsComeBackAfterSuccessFailureCancelAndTheDialogClosedMi
     ASSERT_NO_FATAL_FAILURE(startUnits(2, "1.0.3"));
     shell.answers = {Answer::No};
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_EQ(shell.captions(), std::vector<std::string>{std::string(units::kOlderFirmwareCaption)});
+    ASSERT_NO_FATAL_FAILURE(settle());
     app->pumpMessages();
+    ASSERT_EQ(shell.captions(), std::vector<std::string>{std::string(units::kOlderFirmwareCaption)});
     EXPECT_TRUE(window.flashDialogs.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -74,6 +74,9 @@ TEST_F(WindowSim, AStoredRosterIsFoundExceptTheUnitThatIsNotThere) {
     ASSERT_NO_FATAL_FAILURE(startUnits(2));
     storeRoster({known(0), known(1), known(2)});  // nothing answers on the third address
     ASSERT_NO_FATAL_FAILURE(launch());
+    // The window does not wait for the units: what each set-up found shows
+    // as it ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().everyUnitSetUp(); }, 15000));
     EXPECT_TRUE(shell.shown.empty());
     const units::RosterBlock& block = app().roster().persistent();
     EXPECT_EQ(block.available.records[0].addressUnknown, 0u);
