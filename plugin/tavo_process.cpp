@@ -79,6 +79,10 @@ void CTavoProcess::initialise() {
 
 int CTavoProcess::gainMode() const { return tavo_.gain ? tavo_.gain->mode() : tavo::kMic; }
 
+bool CTavoProcess::listed(int emulation) const {
+    return tavo_.emulation && emulation >= 0 && emulation < tavo_.emulation->count();
+}
+
 int CTavoProcess::currentValue(int index) const {
     if (index == tavo::kGain) return tavo_.gain->units();
     const auto* list = dynamic_cast<const fw::DiscreteControl*>(controls().at(index));
@@ -167,7 +171,7 @@ void CTavoProcess::inputChanged(int input) {
     } else {
         const bridge::ChannelRecord record = port_ ? port_->record() : bridge::ChannelRecord{};
         setFromIndex(tavo::kHarmonics, record.bytes[byte::kHarmonics]);
-        setFromIndex(tavo::kEmulation, record.bytes[byte::kEmulation]);
+        if (listed(record.bytes[byte::kEmulation])) setFromIndex(tavo::kEmulation, record.bytes[byte::kEmulation]);
     }
     showGainMode(input);
     for (fw::FourCharCode view : {kHarmView, kPreaView, kHar2View}) refreshControlView(view);
@@ -305,7 +309,17 @@ void CTavoProcess::pullUnitState() {
         exchanged_[static_cast<std::size_t>(f.at)] = static_cast<std::uint8_t>(now);
         int value = now;
         switch (f.index) {
-        case tavo::kEmulation: selectedEmulation_ = now; break;
+        case tavo::kEmulation:
+            // A position beyond the names held here names no emulation of
+            // this list: held to the last name, that name would be shown
+            // as the unit's and loaded back. The popup keeps its choice,
+            // shown as not the unit's.
+            if (!listed(now)) {
+                refreshControlView(kPreaView);
+                continue;
+            }
+            selectedEmulation_ = now;
+            break;
         case tavo::kGain: value = tavo::gainFromWire(now, gainMode()); break;
         case tavo::kPhantom: value = now != 0 ? 1 : 0; break;
         case tavo::kLink: value = tavo::linkFromWire(now); break;
@@ -322,7 +336,7 @@ void CTavoProcess::pullUnitState() {
 
     const int unitEmulation = exchanged_[byte::kEmulation];
     const std::int64_t now = clock_.nowSeconds();
-    if (selectedEmulation_ != unitEmulation && tavo_.emulation &&
+    if (selectedEmulation_ != unitEmulation && listed(unitEmulation) &&
         now - selectionTime_ > kEmulationRevertSeconds) {
         selectedEmulation_ = unitEmulation;
         setFromIndex(tavo::kEmulation, unitEmulation);

@@ -62,6 +62,8 @@ protected:
 private:
     int controlIndex(int index) const;
     int gainMode() const;
+    // Whether an emulation position names one of the instance's list.
+    bool listed(int emulation) const;
     // The value a control change is about: gain in decibels, others by index.
     int currentValue(int index) const;
     void setFromIndex(int index, int listIndex);

@@ -33,6 +33,13 @@ std::string listedModelName(const units::ParameterImage& image, int channel) {
     return name;
 }
 
+// The models the unit's channels have, as the list names them.
+std::vector<std::string> modelsInUse(const units::ParameterImage& image) {
+    std::vector<std::string> names;
+    for (int channel = 0; channel < kChannelsPerUnit; ++channel) names.push_back(listedModelName(image, channel));
+    return names;
+}
+
 }  // namespace
 
 PipeServer::PipeServer(PipeServerContext context) : context_(context) {}
@@ -80,8 +87,12 @@ const std::vector<std::string>& PipeServer::emulationNames(int unit) {
 
 const std::vector<std::string>& PipeServer::namesOf(int unit, units::UnitController& controller) {
     UnitState& s = state(unit, controller);
-    if (s.names.empty()) s.names = emulationNameList(controller.catalogue());
+    if (s.names.empty()) buildNames(s, controller);
     return s.names;
+}
+
+void PipeServer::buildNames(UnitState& s, units::UnitController& controller) {
+    s.names = clientNameList(emulationNameList(controller.catalogue()), modelsInUse(controller.current()), s.names);
 }
 
 // ---- from the plug-in ----------------------------------------------------------
@@ -257,13 +268,13 @@ void PipeServer::modelListRequest(std::int64_t unit, std::int64_t channel) {
     units::UnitController* c = addressable(u);
     if (c == nullptr) return;
     UnitState& s = state(u, *c);
-    s.names = emulationNameList(c->catalogue());
-    // A list longer than the client can hold loses its last names whole.
-    const std::span<const std::string> names = namesForClient(s.names);
-    if (names.empty()) return;
-    if (!context_.endpoint.connected()) return;
+    // Built anew with the models the channels have now: the binding that
+    // asked goes on to ask for the channel's state, and its emulation must
+    // be in the list to be named.
+    buildNames(s, *c);
+    if (s.names.empty() || !context_.endpoint.connected()) return;
     const std::vector<std::uint8_t> message =
-        encodeListMessage(u, static_cast<int>(channel), listPayload(names));
+        encodeListMessage(u, static_cast<int>(channel), listPayload(s.names));
     context_.endpoint.write(message);
 }
 

@@ -15,7 +15,12 @@
 //     is sent and changes, requests and identify are ignored;
 //   - the last-sent table, which keeps unchanged values off the pipe (the
 //     meter is exempt: it goes out on every poll);
-//   - per unit, the emulation page and the emulation name list.
+//   - per unit, the emulation page and the emulation name list the plug-in
+//     was given (emulation_names.h): a catalogue longer than a plug-in holds
+//     is given cut, with the models the unit's channels have kept in it, and
+//     every emulation position sent or taken indexes that list. A channel
+//     whose model the list does not hold (taken after the list was given) is
+//     not announced until the next list request lists it.
 //
 // Addressing limits: the pipe carries 5 bits of unit index and the client
 // keeps 128 channels, so units 32 and beyond are never addressed (nothing is
@@ -67,7 +72,8 @@ public:
 
     const LastSentTable& lastSent() const { return lastSent_; }
     int emulationPage(int unit);
-    // The unit's emulation name list as it was last built (empty: not yet).
+    // The unit's emulation name list as the plug-in was last given it
+    // (empty: not yet built).
     const std::vector<std::string>& emulationNames(int unit);
 
 private:
@@ -82,7 +88,12 @@ private:
     units::UnitController* addressable(int unit);
     // The unit's page and list, started afresh when another unit took its place.
     UnitState& state(int unit, units::UnitController& controller);
+    // The list the plug-in was last given (built first when there is none):
+    // every emulation position sent or taken indexes it.
     const std::vector<std::string>& namesOf(int unit, units::UnitController& controller);
+    // The list to give the plug-in now (emulation_names.h): the names it
+    // holds already keep their positions.
+    void buildNames(UnitState& s, units::UnitController& controller);
 
     // Sending, for pipe-addressable units only.
     void sendValue(int unit, int channel, int parameter, int wire);

@@ -2,6 +2,13 @@
 // what goes back through the change suppression.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/server/emulation_names.h"
 #include "tests/bridge_server/pipe_server_fixture.h"
 #include "units/edits.h"
 
@@ -307,6 +314,117 @@ TEST_F(PipeServerTest, ChannelsEmulationIsAnnouncedByItsPositionFlatFirst) {
     surfaceEdit(0, 3, param::kEmulation,
                 [](units::ParameterImage& im, int c) { (void)units::setModel(im, c, {}, 0); });
     EXPECT_EQ(sent(), (std::vector<ValueMessage>{{0, 3, param::kEmulation, 0}}));
+}
+
+// A plug-in's binding of a channel: the unit's list, then the channel's
+// state. What it got: the names and the emulation's position, if sent.
+struct Bound {
+    std::vector<std::string> names;
+    std::optional<int> emulation;
+};
+
+class PipeServerLongCatalogue : public PipeServerTest {
+protected:
+    // `count` models named as `nameOf` says, ids 0x100 and up.
+    void catalogue(int count, const std::function<std::string(int)>& nameOf) {
+        unit.models.clear();
+        for (int i = 1; i <= count; ++i)
+            unit.models.push_back({static_cast<std::uint32_t>(0x100 + i), 0x3F, nameOf(i), ""});
+    }
+    void setModel(int channel, int model) {
+        const std::string name = unit.models[static_cast<std::size_t>(model - 1)].name;
+        (void)unitAt(0).edit([&](units::ParameterImage& im) {
+            return units::setModel(im, channel, name, static_cast<std::uint32_t>(0x100 + model));
+        });
+    }
+    Bound bind(int channel) {
+        (void)sent();
+        fromPlugin(0, channel, param::kRequest, bridge::request::kList);
+        Bound b;
+        for (const auto& w : endpoint.writes)
+            if (const auto list = bridge::decodeListMessage(w)) {
+                std::string name;
+                for (char ch : list->text + "\n") {
+                    if (ch != '\n') {
+                        name += ch;
+                        continue;
+                    }
+                    b.names.push_back(name);
+                    name.clear();
+                }
+            }
+        fromPlugin(0, channel, param::kRequest, bridge::request::kState);
+        for (const ValueMessage& m : sent())
+            if (m.channel == channel && m.parameter == param::kEmulation) b.emulation = m.value;
+        return b;
+    }
+    static std::string nameAt(const Bound& b) {
+        if (!b.emulation || static_cast<std::size_t>(*b.emulation) >= b.names.size()) return "(none)";
+        return b.names[static_cast<std::size_t>(*b.emulation)];
+    }
+};
+
+// A catalogue whose names do not all fit the 1280 bytes a plug-in holds:
+// the channels' models beyond the cut are listed all the same, and every
+// position sent or taken indexes the list the plug-in was given. The full
+// list's positions used to go out: 120 named nothing in the 99 names sent
+// (the plug-in showed the wrong emulation and loaded it back), and 140 was
+// never sent (the binding waited 5 s for it).
+TEST_F(PipeServerLongCatalogue, ModelsBeyondWhatThePlugInHoldsAreListedAndNamedByTheirPositionInIt) {
+    catalogue(150, [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "EMULATION%03d", i);  // 12 characters
+        return std::string(name);
+    });
+    makeUnits(1);
+    hello();
+    setModel(2, 120);
+    setModel(3, 140);
+
+    const Bound two = bind(2);
+    EXPECT_LE(two.names.size(), bridge::kClientListNames);
+    std::size_t text = 0;
+    for (const std::string& n : two.names) text += n.size() + 1;
+    EXPECT_LE(text, bridge::kClientListText);
+    EXPECT_EQ(two.names.front(), "FLAT");
+    EXPECT_EQ(nameAt(two), "EMULATION120");
+    const Bound three = bind(3);
+    EXPECT_EQ(nameAt(three), "EMULATION140");
+    EXPECT_EQ(three.names, two.names);
+
+    // The plug-in loads a position of that list: the model it names.
+    ASSERT_TRUE(three.emulation);
+    fromPlugin(0, 0, param::kEmulation, *three.emulation);
+    EXPECT_EQ(unitAt(0).current().modelId(0), 0x100u + 140);
+    EXPECT_EQ(unitAt(0).current().modelName(0), "EMULATION140");
+
+    // A model the list does not hold, taken on the surface: no position is
+    // sent (none in the plug-in's list names it) until a binding lists it;
+    // the names listed before keep their positions.
+    (void)sent();
+    surfaceEdit(0, 1, param::kEmulation, [](units::ParameterImage& im, int c) {
+        (void)units::setModel(im, c, "EMULATION145", 0x100 + 145);
+    });
+    EXPECT_TRUE(withParameter(sent(), param::kEmulation).empty());
+    const Bound one = bind(1);
+    EXPECT_EQ(nameAt(one), "EMULATION145");
+    ASSERT_GE(one.names.size(), two.names.size());
+    EXPECT_TRUE(std::equal(two.names.begin(), two.names.end(), one.names.begin()));
+}
+
+// More names than a 7-bit position reaches, though short enough to fit: the
+// list given stops at 128 names and keeps the channel's model. Position 150
+// used to be listed, never sent, and a choice of it loaded entry 150 & 127.
+TEST_F(PipeServerLongCatalogue, PositionsStayWithinWhatAValueMessageCarries) {
+    catalogue(190, [](int i) { return "M" + std::to_string(i); });
+    makeUnits(1);
+    hello();
+    setModel(0, 150);
+    const Bound zero = bind(0);
+    EXPECT_LE(zero.names.size(), bridge::kClientListNames);
+    EXPECT_EQ(nameAt(zero), "M150");
+    ASSERT_TRUE(zero.emulation);
+    EXPECT_LT(*zero.emulation, 128);
 }
 
 TEST_F(PipeServerTest, ClipClearFromThePluginClearsTheIndicatorAndSendsNothing) {

@@ -265,6 +265,40 @@ TEST(TavoProcess, AnEmulationTheUnitDoesNotTakeRevertsAfterMoreThanFiveSeconds) 
     EXPECT_TRUE(f.channel.sent.empty()) << "the unit already has it";
 }
 
+// An emulation position beyond the names the instance holds (an Orvalink
+// that gave a cut list and a position in its whole one) names nothing here.
+// It used to be held to the last name, shown as the unit's, and that name
+// loaded onto the unit; the revert after 5 s did the same.
+TEST(TavoProcess, AnEmulationPositionBeyondTheListIsNeitherShownNorLoaded) {
+    TavoFixture f;  // four names
+    f.activateAndSettle();
+    (void)f.process->hostOpenEditor(f.group.viewFactory());
+    f.setIndex(tavo::kEmulation, 2);
+    f.channel.receive(param::kEmulation, 2);
+    f.process->hostIdle();
+    f.channel.sent.clear();
+
+    f.channel.receive(param::kEmulation, 9);
+    f.process->hostIdle();
+    EXPECT_EQ(f.list(tavo::kEmulation).index(), 2);
+    EXPECT_EQ(f.process->popup->colour, (std::array<std::uint16_t, 3>{0xFFFF, 0, 0}))
+        << "not the unit's emulation";
+    f.clock.milliseconds += 6000;
+    f.process->hostIdle();
+    // Through Line and back, the emulation is taken from the record again.
+    f.setIndex(tavo::kInput, tavo::kLine);
+    f.setIndex(tavo::kInput, tavo::kMic);
+    f.process->hostIdle();
+    EXPECT_TRUE(f.channel.sentOf(param::kEmulation).empty());
+
+    // A choice of the user's is loaded, and what the unit then reports shown.
+    f.setIndex(tavo::kEmulation, 3);
+    EXPECT_EQ(f.channel.sentOf(param::kEmulation), (std::vector<Sent>{{param::kEmulation, 3}}));
+    f.channel.receive(param::kEmulation, 3);
+    f.process->hostIdle();
+    EXPECT_EQ(f.process->popup->colour, (std::array<std::uint16_t, 3>{0, 0, 0}));
+}
+
 TEST(TavoProcess, FollowsTheUnitWithoutSendingBack) {
     TavoFixture f;
     f.activateAndSettle();
