@@ -19,6 +19,8 @@ AdaptedInstance::AdaptedInstance(std::unique_ptr<fw::Instance> instance, PortLay
       seenAny_(layout_.count(), false),
       edits_(std::make_unique<std::atomic<float>[]>(layout_.count())),
       outputs_(std::make_unique<std::atomic<float>[]>(layout_.count())),
+      held_(std::make_unique<std::atomic<float>[]>(layout_.count())),
+      heldKnown_(std::make_unique<std::atomic<bool>[]>(layout_.count())),
       lastPublished_(layout_.count(), -1.0f) {
     std::lock_guard guard(mutex_);
     publish();
@@ -51,6 +53,8 @@ void AdaptedInstance::run(std::uint32_t frames) {
             const bool first = !seenAny_[p];
             seenAny_[p] = true;
             seen_[p] = v;
+            held_[p].store(v, std::memory_order_relaxed);
+            heldKnown_[p].store(true, std::memory_order_release);
             if (hostCopies || first) continue;
             edits_[p].store(v, std::memory_order_relaxed);
             edited |= std::uint64_t{1} << info.controlIndex;
@@ -116,15 +120,31 @@ constexpr std::size_t kMostEchoes = 64;
 }  // namespace
 
 void AdaptedInstance::expectEcho(std::uint32_t port, float value) {
+    if (port >= layout_.count()) return;
     std::lock_guard guard(echoMutex_);
+    dropLostEchoes();
+    // What the port holds once the copies expected before are in.
+    float holds;
+    const auto last = std::find_if(echoes_.rbegin(), echoes_.rend(), [&](const Echo& e) { return e.port == port; });
+    if (last != echoes_.rend()) {
+        holds = last->value;
+    } else {
+        if (!heldKnown_[port].load(std::memory_order_acquire)) return;
+        holds = held_[port].load(std::memory_order_relaxed);
+    }
+    if (holds == value) return;
     if (echoes_.size() >= kMostEchoes) echoes_.pop_front();
     echoes_.push_back({port, value, passes_.load(std::memory_order_relaxed)});
 }
 
-bool AdaptedInstance::takeEcho(std::uint32_t port, float value) {
-    std::lock_guard guard(echoMutex_);
+void AdaptedInstance::dropLostEchoes() {
     const std::uint64_t now = passes_.load(std::memory_order_relaxed);
     while (!echoes_.empty() && now - echoes_.front().pass > kEchoPasses) echoes_.pop_front();
+}
+
+bool AdaptedInstance::takeEcho(std::uint32_t port, float value) {
+    std::lock_guard guard(echoMutex_);
+    dropLostEchoes();
     // The oldest echo of that value: later ones may still come. The host
     // may apply only the last of several writes, so the port's echoes
     // before it go with it.
@@ -150,9 +170,10 @@ void AdaptedInstance::publish() {
         lastPublished_[port] = v;
     };
     fw::ControlTable& table = instance_->controls();
-    for (int index = 1; index < static_cast<int>(layout_.shownPort.size()); ++index)
-        if (const fw::Control* c = table.at(index))
-            set(layout_.shownPort[static_cast<std::size_t>(index)], controlToPort(*c));
+    for (int index = 1; index < static_cast<int>(layout_.shownPort.size()); ++index) {
+        const std::uint32_t port = layout_.shownPort[static_cast<std::size_t>(index)];
+        if (const fw::Control* c = table.at(index); c && port != kNoPort) set(port, controlToPort(*c));
+    }
     const fw::Meter* meter = table.meterCount() > 0 ? table.meter(1) : nullptr;
     set(layout_.meter, meter ? static_cast<float>(static_cast<double>(meter->reading().level) / fw::kControlMax) : 0.0f);
     const IndicatorState lights = indicators_ ? indicators_(*instance_) : IndicatorState{};

@@ -83,6 +83,12 @@ public:
     // host a value the instance took by itself (from the editor or the
     // unit). When the port comes back with it, that is no edit: a late copy
     // of a value the control has left since must not pull it back.
+    // A write that cannot change the port (it holds that value already, or
+    // will once the copies expected before are in) comes back as nothing
+    // and is not expected; neither is one to a port the plugin has not run
+    // with yet, whose first value is the host's copy anyway. Expected, such
+    // a copy (the UI copies every value as it opens) would take the user's
+    // edit back to that value for its echo.
     void expectEcho(std::uint32_t port, float value);
 
     // ---- Editor (host's user-interface thread) ----
@@ -102,6 +108,9 @@ private:
     // Whether a port's new value is an expected echo; takes it and the
     // port's older ones. Service thread.
     bool takeEcho(std::uint32_t port, float value);
+    // Forgets the echoes not back after about a second: the host dropped
+    // those writes. Under echoMutex_.
+    void dropLostEchoes();
 
     struct Echo {
         std::uint32_t port;
@@ -126,6 +135,9 @@ private:
     std::atomic<std::uint64_t> passes_{0};            // service passes made
     std::atomic<bool> restoreCame_{false};             // until the next run
     std::unique_ptr<std::atomic<float>[]> outputs_;    // per port
+    // What each control port held at the last run, once it has run.
+    std::unique_ptr<std::atomic<float>[]> held_;
+    std::unique_ptr<std::atomic<bool>[]> heldKnown_;
 
     std::mutex echoMutex_;
     std::deque<Echo> echoes_;  // oldest first

@@ -30,27 +30,27 @@
 namespace quadrel::plugin::lv2 {
 namespace {
 
+// The host's log of the instance being made on this thread, if any.
+struct HostLog {
+    const LV2_Log_Log* log = nullptr;
+    LV2_URID errorType = 0;
+};
+thread_local HostLog currentLog;
+
 // Message boxes: no window to show them in, so the host's log or stderr.
+// The log is the one of the instance being made on the calling thread:
+// several host threads may make instances at once, each with its own.
 class LogHost final : public fw::HostServices {
 public:
     void showMessage(std::string_view caption, std::string_view text) override {
         const std::string line = std::string(caption) + (caption.empty() ? "" : ": ") + std::string(text);
-        std::lock_guard guard(mutex_);
-        if (log_ && errorType_)
-            log_->printf(log_->handle, errorType_, "%s\n", line.c_str());
+        if (currentLog.log && currentLog.errorType)
+            currentLog.log->printf(currentLog.log->handle, currentLog.errorType, "%s\n", line.c_str());
         else
             std::fprintf(stderr, "%s\n", line.c_str());
     }
-    void useLog(const LV2_Log_Log* log, LV2_URID errorType) {
-        std::lock_guard guard(mutex_);
-        log_ = log;
-        errorType_ = errorType;
-    }
-
-private:
-    std::mutex mutex_;
-    const LV2_Log_Log* log_ = nullptr;
-    LV2_URID errorType_ = 0;
+    // For the calling thread's messages from now on; nullptr: stderr.
+    static void useLog(const LV2_Log_Log* log, LV2_URID errorType) { currentLog = {log, errorType}; }
 };
 
 struct ModuleState {
@@ -58,7 +58,10 @@ struct ModuleState {
     fw::PictureResourceFile resources;  // tavo.so.rsr: the editor's pictures
     fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
     bool typesRegistered = false;
-    std::mutex mutex;  // instantiate and cleanup, from any host thread
+    // The module's open count, its group's life and the types' registration,
+    // for instantiate and cleanup on any host thread. Never held while an
+    // instance waits for Orvalink.
+    std::mutex mutex;
 };
 
 // The state lives until the binary is unloaded, then goes if no instance is
@@ -111,29 +114,38 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
     if (!typeId) return nullptr;
 
     ModuleState& s = moduleState();
-    std::lock_guard guard(s.mutex);
     // The host's log takes the plug-in's messages while this instance is
     // made (a refusal); the log may go with the instance, so not after.
     const auto* log = static_cast<const LV2_Log_Log*>(feature(features, LV2_LOG__log));
-    if (log && map) s.host.useLog(log, map->map(map->handle, LV2_LOG__Error));
+    if (log && map) LogHost::useLog(log, map->map(map->handle, LV2_LOG__Error));
     struct LogScope {
-        LogHost& host;
-        ~LogScope() { host.useLog(nullptr, 0); }
-    } logScope{s.host};
-    if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
-        s.module.close();
-        return nullptr;
+        ~LogScope() { LogHost::useLog(nullptr, 0); }
+    } logScope;
+    fw::Group* group = nullptr;
+    {
+        std::lock_guard guard(s.mutex);
+        if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
+            s.module.close();
+            return nullptr;
+        }
+        group = s.module.group();
+        // The first instance waits here for Orvalink's unit count (up to
+        // 5 s); every instance needs the types it registers.
+        if (!s.typesRegistered) {
+            group->hostRegisterTypes();
+            s.typesRegistered = true;
+        }
     }
-    fw::Group* group = s.module.group();
-    if (!s.typesRegistered) {
-        group->hostRegisterTypes();
-        s.typesRegistered = true;
-    }
+    // Binding the channel waits for Orvalink's answers, up to about 10 s:
+    // outside the module's lock, so that the host's other instances are
+    // made and cleaned up meanwhile. This instance's open keeps the group,
+    // whose claims and sends serve several host threads at once.
     fw::CreatedInstance created = group->hostCreateInstance(*typeId);
     if (created.error != fw::kOk) {
         if (created.error == fw::kUnknownPluginType)
             s.host.showMessage("", "Tavo: " + std::string(descriptor->URI) +
                                        " is not a channel Orvalink offers now (is Orvalink running?)");
+        std::lock_guard guard(s.mutex);
         if (s.module.openCount() == 1) s.typesRegistered = false;
         s.module.close();
         return nullptr;

@@ -143,15 +143,15 @@ public:
     int height() const { return canvas_->height(); }
 
     void setControl(int index, float portValue) override {
-        const auto& ports = instance_.layout().controlPort;
-        if (index < 1 || index >= static_cast<int>(ports.size())) return;
-        write_(controller_, ports[static_cast<std::size_t>(index)], sizeof(float), 0, &portValue);
+        const std::uint32_t port = controlPortOf(index);
+        if (port == kNoPort) return;
+        write_(controller_, port, sizeof(float), 0, &portValue);
     }
 
     void touchControl(int index, bool touching) override {
-        const auto& ports = instance_.layout().controlPort;
-        if (!touch_ || index < 1 || index >= static_cast<int>(ports.size())) return;
-        touch_->touch(touch_->handle, ports[static_cast<std::size_t>(index)], touching);
+        const std::uint32_t port = controlPortOf(index);
+        if (!touch_ || port == kNoPort) return;
+        touch_->touch(touch_->handle, port, touching);
     }
 
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
@@ -162,11 +162,11 @@ public:
         const PortInfo& info = layout.ports[port];
         if (info.role == PortRole::Shown && value != lastShown_[port]) {
             lastShown_[port] = value;
-            const auto& controls = layout.controlPort;
-            if (info.controlIndex < 1 || info.controlIndex >= static_cast<int>(controls.size())) return;
+            const std::uint32_t control = controlPortOf(info.controlIndex);
+            if (control == kNoPort) return;
             // The copy comes back on the control's port a few passes later,
             // when the value may have moved on: not an edit.
-            instance_.expectEcho(controls[static_cast<std::size_t>(info.controlIndex)], value);
+            instance_.expectEcho(control, value);
             setControl(info.controlIndex, value);
         }
     }
@@ -220,6 +220,13 @@ public:
     }
 
 private:
+    // The host's port of control `index`; kNoPort when it has none.
+    std::uint32_t controlPortOf(int index) const {
+        const auto& ports = instance_.layout().controlPort;
+        if (index < 1 || index >= static_cast<int>(ports.size())) return kNoPort;
+        return ports[static_cast<std::size_t>(index)];
+    }
+
     void paint() {
         ErrorTrap trap(display_);  // the window may go at any time
         const surface::Surface& picture = canvas_->picture();

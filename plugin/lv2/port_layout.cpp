@@ -75,13 +75,19 @@ PortLayout makePortLayout(const fw::ControlTable& table, const std::vector<Contr
     layout.audioOut = add(out);
 
     const int n = table.count();
-    layout.controlPort.assign(static_cast<std::size_t>(n) + 1, 0);
-    layout.shownPort.assign(static_cast<std::size_t>(n) + 1, 0);
+    layout.controlPort.assign(static_cast<std::size_t>(n) + 1, kNoPort);
+    layout.shownPort.assign(static_cast<std::size_t>(n) + 1, kNoPort);
+    const auto hidden = [&](int i) {
+        const ControlPortHint* hint = hintFor(hints, table.at(i)->id());
+        return hint && hint->hidden;
+    };
     for (int i = 1; i <= n; ++i) {
+        if (hidden(i)) continue;
         const fw::Control& c = *table.at(i);
         layout.controlPort[static_cast<std::size_t>(i)] = add(controlPort(c, i, hintFor(hints, c.id())));
     }
     for (int i = 1; i <= n; ++i) {
+        if (hidden(i)) continue;
         PortInfo shown = layout.ports[layout.controlPort[static_cast<std::size_t>(i)]];
         shown.role = PortRole::Shown;
         shown.symbol += "_now";

@@ -61,11 +61,18 @@ struct ControlPortHint {
     // A list whose texts arrive at run time: positions 0 to maxCount - 1,
     // with only the first position named.
     int openListCount = 0;
+    // Not offered to the host at all (no input port, no output port): a
+    // control that would look like it did something under LV2 and does not.
+    bool hidden = false;
 };
+
+// The port number of a control that has no port.
+inline constexpr std::uint32_t kNoPort = 0xFFFFFFFFu;
 
 struct PortLayout {
     std::vector<PortInfo> ports;
-    // Port number of each control's input port, by control index (0 unused).
+    // Port number of each control's input port and output port, by control
+    // index (index 0 unused); kNoPort for a hidden control.
     std::vector<std::uint32_t> controlPort;
     std::vector<std::uint32_t> shownPort;
     std::uint32_t audioIn = 0, audioOut = 0, meter = 0, clip = 0, saver = 0;

@@ -41,7 +41,15 @@ std::vector<ControlPortHint> tavoPortHints() {
     ControlPortHint emulation;
     emulation.id = fw::fourCharCode("prea");
     emulation.openListCount = kEmulationPositions;
-    return {gain, emulation};
+    // The framework's bypass is no port: Tavo passes its audio through
+    // unchanged whatever it is set to, and it cannot bypass the unit's
+    // pre-amp, so a "Bypass" switch would look like one and do nothing. The
+    // host bypasses the plugin itself as it does any other. The control
+    // stays in the settings chunk, as every control does.
+    ControlPortHint bypass;
+    bypass.id = fw::kBypassId;
+    bypass.hidden = true;
+    return {gain, emulation, bypass};
 }
 
 PortLayout tavoPortLayout() {

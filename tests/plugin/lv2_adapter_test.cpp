@@ -22,7 +22,13 @@ namespace param = bridge::param;
 
 TEST(Lv2Ports, FollowThePlugInsControls) {
     const lv2::PortLayout layout = lv2::tavoPortLayout();
-    ASSERT_EQ(layout.count(), 2u + 12u + 12u + 3u);
+    // Every control but the bypass, in and out: Tavo passes audio through
+    // whatever the bypass says, so a host offering it would offer a switch
+    // that does nothing (the host's own bypass does what it says).
+    ASSERT_EQ(layout.count(), 2u + 11u + 11u + 3u);
+    for (const lv2::PortInfo& p : layout.ports) EXPECT_NE(p.symbol.substr(0, 4), "bypa") << p.symbol;
+    EXPECT_EQ(layout.controlPort[fw::kBypassIndex], lv2::kNoPort);
+    EXPECT_EQ(layout.shownPort[fw::kBypassIndex], lv2::kNoPort);
     struct Row {
         const char* symbol;
         lv2::PortRole role;
@@ -32,7 +38,7 @@ TEST(Lv2Ports, FollowThePlugInsControls) {
     };
     const Row rows[] = {
         {"in", lv2::PortRole::AudioIn, 0, 1, 0, false, false, {}},
-        {"bypa", lv2::PortRole::Control, 0, 1, 0, true, false, {}},
+        {"phas", lv2::PortRole::Control, 0, 1, 0, true, false, {}},
         {"ipty", lv2::PortRole::Control, 0, 2, 0, false, true, {"Mic", "Line", "Digi"}},
         {"phan", lv2::PortRole::Control, 0, 1, 0, true, false, {}},
         // The gain spans every input's range; mic's default.
@@ -245,6 +251,47 @@ TEST(Lv2Adapter, TheUisLateCopiesOfShownValuesAreNotEdits) {
     a.cycle();
     EXPECT_EQ(a.channel.sentOf(param::kGain).back(), (Sent{param::kGain, 21 + 24}));
     EXPECT_EQ(a.shown(tavo::kGain), 21);
+}
+
+// When the UI opens, it copies every shown value to its control port; the
+// ports hold those values already, so the host's writes change nothing and
+// no copy comes back. Such a copy used to stay expected for about a second
+// and swallow the user's edit back to that value: gain 14 -> 30 -> 14 left
+// the unit at 30.
+TEST(Lv2Adapter, AnOpeningUisCopiesOfValuesThePortsHoldSwallowNoEdit) {
+    Adapted a;
+    a.cycle();
+    const lv2::PortLayout& layout = a.adapted->layout();
+    for (std::size_t index = 1; index < layout.controlPort.size(); ++index) {
+        const std::uint32_t shown = layout.shownPort[index];
+        if (shown >= layout.count()) continue;
+        a.adapted->expectEcho(layout.controlPort[index], a.adapted->published(shown));
+    }
+    a.port(tavo::kGain) = 30;
+    a.cycle();
+    a.port(tavo::kGain) = 14;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 30 + 24}, {param::kGain, 14 + 24}}));
+    EXPECT_EQ(a.shown(tavo::kGain), 14);
+    a.port(tavo::kHarmonics) = 4;
+    a.cycle();
+    a.port(tavo::kHarmonics) = 0;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kHarmonics), (std::vector<Sent>{{param::kHarmonics, 4}, {param::kHarmonics, 0}}));
+}
+
+// A UI opened before the host first ran the plugin: the first values the
+// ports show are the host's copies, which are no edits and no echoes either.
+TEST(Lv2Adapter, CopiesMadeBeforeTheFirstRunSwallowNoEdit) {
+    Adapted a;
+    const std::uint32_t gain = a.adapted->layout().controlPort[tavo::kGain];
+    a.adapted->expectEcho(gain, a.adapted->published(a.adapted->layout().shownPort[tavo::kGain]));
+    a.cycle();
+    a.port(tavo::kGain) = 30;
+    a.cycle();
+    a.port(tavo::kGain) = 14;
+    a.cycle();
+    EXPECT_EQ(a.channel.sentOf(param::kGain), (std::vector<Sent>{{param::kGain, 30 + 24}, {param::kGain, 14 + 24}}));
 }
 
 TEST(Lv2Adapter, TheUnitsStateReachesTheOutputPorts) {

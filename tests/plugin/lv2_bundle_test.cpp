@@ -52,6 +52,8 @@ TEST_F(Lv2Bundle, LilvListsAndDescribesOnePluginPerChannel) {
                              "Symbol:      meter\n", "\"Mic\"", "\"Digi\"", "\"R8\"",
                              "http://lv2plug.in/ns/extensions/ui#X11UI", "http://lv2plug.in/ns/ext/state#interface"})
         EXPECT_TRUE(has(info.output, part)) << part << "\n" << info.output;
+    // No bypass port: the plugin passes audio through whatever it says.
+    EXPECT_FALSE(has(info.output, "Symbol:      bypa")) << info.output;
 }
 
 TEST_F(Lv2Bundle, Lv2ValidateAcceptsIt) {

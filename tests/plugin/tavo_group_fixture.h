@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,9 @@ public:
         bool answerList = true;
         bool answerState = true;
         std::vector<std::string> names{"FLAT", "Alpha", "Beta"};
+        // The state request of this global channel is answered only by
+        // answerHeldState() (-1: none held).
+        int holdStateOf = -1;
     };
 
     explicit FakeOrvalink(const std::string& path, Options options) : options_(std::move(options)) {
@@ -86,6 +90,23 @@ public:
         return test::eventually([&] { return received(m); });
     }
 
+    // Answers the held state request, once it came.
+    void answerHeldState() {
+        int unit = -1, channel = -1;
+        {
+            std::lock_guard lock(mutex_);
+            if (!heldRequest_) {
+                released_ = true;
+                return;
+            }
+            unit = heldRequest_->unit;
+            channel = heldRequest_->channel;
+            heldRequest_.reset();
+            released_ = true;
+        }
+        writeState(unit, channel);
+    }
+
     // The state the server reports for every channel: parameter, wire value.
     static constexpr std::pair<int, int> kState[] = {
         {0, 0}, {1, 2}, {2, 80}, {3, 0}, {4, 7}, {5, 5}, {6, 65}, {10, 3}, {11, 2}, {14, 1}, {15, 1},
@@ -106,13 +127,25 @@ private:
         } else if (m->parameter == p::kRequest && m->value == bridge::request::kList && options_.answerList) {
             write(bridge::encodeListMessage(m->unit, m->channel, bridge::listPayload(options_.names)));
         } else if (m->parameter == p::kRequest && m->value == bridge::request::kState && options_.answerState) {
-            for (const auto& [parameter, value] : kState) write(m->unit, m->channel, parameter, value);
+            if (m->unit * bridge::kChannelsPerUnit + m->channel == options_.holdStateOf) {
+                std::lock_guard lock(mutex_);
+                if (!released_) {
+                    heldRequest_ = *m;
+                    return;
+                }
+            }
+            writeState(m->unit, m->channel);
         }
+    }
+    void writeState(int unit, int channel) {
+        for (const auto& [parameter, value] : kState) write(unit, channel, parameter, value);
     }
 
     Options options_;
     std::mutex mutex_;
     std::vector<bridge::ValueMessage> messages_;
+    std::optional<bridge::ValueMessage> heldRequest_;
+    bool released_ = false;
     bool started_ = false;
     bridge::PipeListener listener_;  // last: its thread ends before the rest goes
 };
