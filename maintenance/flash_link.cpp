@@ -17,6 +17,12 @@ bool transient(Status s) {
 }
 }  // namespace
 
+bool needsPowerCycle(FlashStep step, Status status) {
+    if (step != FlashStep::ProgramMode && step != FlashStep::Flash) return false;
+    return status == Status::TargetDspTimeout || status == Status::ChecksumSignalledDspTimeout ||
+           status == Status::TargetFlashDenied || status == Status::TargetDspError;
+}
+
 FlashLink::FlashLink(link::UdpTransport& transport, platform::Clock& clock,
                      FlashLinkSettings settings)
     : transport_(transport), clock_(clock), settings_(settings) {}
@@ -46,9 +52,17 @@ bool FlashLink::claim(F&& command) {
     return false;
 }
 
+void FlashLink::failedAt(FlashStep step) {
+    if (failedStep_ != FlashStep::None) return;
+    failedStep_ = step;
+    stepFailure_ = lastFailure_;
+}
+
 bool FlashLink::open(link::Ipv4Address address) {
     usable_ = false;
     retry_ = false;
+    failedStep_ = FlashStep::None;
+    stepFailure_ = Status::Ok;
     link_.close();
     link_.setLinkTimeout(settings_.linkTimeout);
     // A failure to open shows in the first transaction (101 without an endpoint).
@@ -56,15 +70,18 @@ bool FlashLink::open(link::Ipv4Address address) {
     std::array<link::IdentityRecord, 1> identity;
     if (!claim([&] { return link::identify(link_, identity); })) {
         ++errors_;
+        failedAt(FlashStep::Identify);
         link_.close();
     }
     if (!claim([&] { return link::reserve(link_); })) {
         ++errors_;
+        failedAt(FlashStep::Reserve);
         link_.close();
     }
     usable_ = enterProgramMode();
     if (!usable_) {
         ++errors_;
+        failedAt(FlashStep::ProgramMode);
         link_.close();
     }
     return usable_;
@@ -136,6 +153,7 @@ void FlashLink::failPhase() {
 }
 
 void FlashLink::giveUp() {
+    if (usable_) failedAt(FlashStep::Flash);
     link_.close();
     usable_ = false;
 }

@@ -44,6 +44,22 @@ struct FlashLinkSettings {
     std::uint32_t linkTimeout = link::kInitialLinkTimeout;  // adapts from here
 };
 
+// Where a link first failed, for telling the user what keeps the job from
+// the unit's flash.
+enum class FlashStep {
+    None,         // nothing failed
+    Identify,     // the unit did not answer
+    Reserve,      // the unit refused to be claimed
+    ProgramMode,  // claimed, but it did not enter programming mode
+    Flash,        // in programming mode, a flash command kept failing
+};
+
+// Whether a failure at `step` with `status` means the unit is stuck: it
+// answers, but its DSP does not (or denies the flash) once programming mode
+// is asked for. A flash job that gave the unit up in programming mode
+// leaves it so, and only a power cycle brings it back.
+[[nodiscard]] bool needsPowerCycle(FlashStep step, link::Status status);
+
 class FlashLink {
 public:
     // `transport` and `clock` outlive the link; `clock` times the 112 wait.
@@ -82,6 +98,9 @@ public:
     bool retryFlag() const { return retry_; }
     // The last failure seen, for diagnostics.
     link::Status lastFailure() const { return lastFailure_; }
+    // The step that failed first, and its status.
+    FlashStep failedStep() const { return failedStep_; }
+    link::Status stepFailure() const { return stepFailure_; }
     // Number of transactions sent (attempts included), for benchmarks and tests.
     std::uint64_t transactions() const { return transactions_; }
     const link::UnitLink& unitLink() const { return link_; }
@@ -92,6 +111,8 @@ private:
     bool repeat(int attempts, F&& command);
     template <class F>
     bool claim(F&& command);
+    // Notes the first step that failed, with the last failure seen.
+    void failedAt(FlashStep step);
 
     link::UdpTransport& transport_;
     platform::Clock& clock_;
@@ -101,6 +122,8 @@ private:
     bool retry_ = false;
     int errors_ = 0;
     link::Status lastFailure_ = link::Status::Ok;
+    FlashStep failedStep_ = FlashStep::None;
+    link::Status stepFailure_ = link::Status::Ok;
     std::uint64_t transactions_ = 0;
 };
 

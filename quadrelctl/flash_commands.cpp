@@ -214,8 +214,7 @@ public:
             if (recorded(dir, k)) ok = flash.read(headers[k], mt::slotAddress(k));
         if (flash.usable()) flash.close();
         if (!ok || flash.errors() > 0) {
-            std::fprintf(stderr, "quadrelctl: list: the unit's directory could not be read (%s)\n",
-                         std::string(link::statusText(flash.lastFailure())).c_str());
+            std::fprintf(stderr, "quadrelctl: list: %s\n", unreadable(flash, address).c_str());
             return 1;
         }
         std::printf("%4s  %-12s %6s  %-30s %s\n", "SLOT", "NAME", "RATE", "PLAYED AT (kHz)", "STATE");
@@ -333,6 +332,31 @@ public:
     }
 
 private:
+    // Why a unit's flash could not be read, and what the user can do.
+    static std::string unreadable(const mt::FlashLink& flash, Ipv4Address address) {
+        const mt::FlashStep step = flash.failedStep();
+        const Status status = step == mt::FlashStep::None ? flash.lastFailure() : flash.stepFailure();
+        const std::string why = std::string(link::statusText(status));
+        const std::string at = address.toString();
+        if (mt::needsPowerCycle(step, status))
+            return "the unit at " + at + " answers but does not give access to its flash (" + why +
+                   "): it is stuck in programming mode, as a flash job that failed and gave it up "
+                   "there leaves it. It needs a power cycle: Power Down the unit, Power it up and "
+                   "try again.";
+        switch (step) {
+        case mt::FlashStep::Identify: return "the unit at " + at + " does not answer (" + why + ")";
+        case mt::FlashStep::Reserve:
+            if (status == Status::TargetReserved)
+                return "the unit at " + at + " is reserved by another computer (" + why +
+                       "); release it there (a unit that computer left in programming mode needs a "
+                       "power cycle) and try again";
+            return "the unit at " + at + " could not be claimed (" + why + ")";
+        case mt::FlashStep::ProgramMode:
+            return "the unit at " + at + " did not enter programming mode (" + why + ")";
+        default: return "the unit's directory could not be read (" + why + ")";
+        }
+    }
+
     static bool recorded(const mt::DirectoryImage& dir, std::size_t slot) {
         for (std::size_t r = 0; r < mt::kRateTables; ++r)
             if (mt::directoryWord(dir, r, slot) != mt::kNothingRecorded) return true;

@@ -77,6 +77,43 @@ TEST_F(QuadrelctlFlash, EachCommandReportsItsJobAndExitsOneWhenSomethingFailed) 
     EXPECT_NE(info(1).find("reserved-by=none program-mode=none"), std::string::npos) << info(1);
 }
 
+// emulations list on a unit it cannot read says why, and what to do: a
+// unit whose DSP no longer answers in programming mode (as a flash job that
+// gave it up there leaves it) needs a power cycle; a unit another computer
+// holds is that computer's. Both used to end in the last status seen ("Qd
+// Channel target reports DSP timeout", or "Qd Channel no resources" from
+// the link the refused claim had closed).
+TEST_F(QuadrelctlFlash, ListSaysWhatKeepsItFromAUnitsFlash) {
+    startUnits(2);
+    struct Case {
+        const char* what;
+        const char* before;  // control commands on unit 2, undone by `after`
+        const char* after;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"given up in programming mode", "fault 2 status programmode 7", "fault 2 clear",
+         {"needs a power cycle", "Power Down the unit"}},
+        {"its DSP stuck once in programming mode", "fault 2 status readflash 7", "fault 2 clear",
+         {"needs a power cycle", "Power Down the unit"}},
+        {"flash denied", "fault 2 status programmode 8", "fault 2 clear", {"needs a power cycle"}},
+        {"reserved by another computer", "reserve 2", "release 2", {"reserved by another computer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        control(c.before);
+        const CommandRun run = quadrelctl("emulations list 10.77.0.12");
+        control(c.after);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        for (const std::string& t : c.texts) EXPECT_NE(run.output.find(t), std::string::npos) << t << "\n" << run.output;
+        EXPECT_EQ(run.output.find("directory could not be read"), std::string::npos) << run.output;
+    }
+    // Once it answers again the list is read.
+    const CommandRun list = quadrelctl("emulations list 10.77.0.12");
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(info(2).find("reserved-by=none program-mode=none"), std::string::npos) << info(2);
+}
+
 // Ctrl-C during an update of two units: the unit in hand is finished (it
 // keeps working firmware), the next one is not started, and both are out of
 // programming mode and released when the program has ended.

@@ -140,5 +140,51 @@ TEST_F(FlashLinkTest, AnIdentifyThatFailsIsCountedAndTheRestFailsWithoutSending)
     EXPECT_EQ(link.errors(), 3);  // identify, reserve, programming mode
 }
 
+// The first step that failed is kept with its status, so that a tool can
+// tell a unit that does not answer from one another computer holds and from
+// one stuck in programming mode (which needs a power cycle).
+TEST_F(FlashLinkTest, TheStepThatFailedFirstIsKept) {
+    struct Case {
+        const char* what;
+        Opcode refused;
+        std::uint8_t status;
+        FlashStep step;
+        link::Status seen;
+        bool powerCycle;
+    };
+    const Case cases[] = {
+        {"claimed elsewhere", Opcode::Reserve, link::unit_status::kReserved, FlashStep::Reserve,
+         link::Status::TargetReserved, false},
+        {"DSP silent in programming mode", Opcode::ProgramMode, link::unit_status::kDspTimeout,
+         FlashStep::ProgramMode, link::Status::TargetDspTimeout, true},
+        {"flash denied", Opcode::ProgramMode, link::unit_status::kFlashDenied, FlashStep::ProgramMode,
+         link::Status::TargetFlashDenied, true},
+        {"reads time out in the DSP", Opcode::ReadFlash, link::unit_status::kDspTimeout, FlashStep::Flash,
+         link::Status::TargetDspTimeout, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.refuse = [&](const FlashRequest& r) -> std::optional<std::uint8_t> {
+            if (r.opcode() == link::byte(c.refused)) return c.status;
+            return std::nullopt;
+        };
+        FlashLink link = make(DeniedFlash::WaitAndRetry);
+        std::array<std::uint8_t, 16> piece{};
+        if (link.open(test::flashUnit(0))) {
+            EXPECT_FALSE(link.read(piece, kDirectoryAddress));
+        }
+        EXPECT_EQ(link.failedStep(), c.step);
+        EXPECT_EQ(link.stepFailure(), c.seen);
+        EXPECT_EQ(needsPowerCycle(link.failedStep(), link.stepFailure()), c.powerCycle);
+        world.refuse = nullptr;
+        world.unit(0).release();
+    }
+    world.silence = [](const FlashRequest&) { return true; };
+    FlashLink silent = make(DeniedFlash::WaitAndRetry);
+    EXPECT_FALSE(silent.open(test::flashUnit(0)));
+    EXPECT_EQ(silent.failedStep(), FlashStep::Identify);
+    EXPECT_FALSE(needsPowerCycle(silent.failedStep(), silent.stepFailure()));
+}
+
 }  // namespace
 }  // namespace quadrel::maintenance
