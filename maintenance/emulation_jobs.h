@@ -136,10 +136,14 @@ public:
     // erases or writes, again after a No. A Yes skips the rest and closes
     // the link properly, the flash as it was. Once the unit's flash is being
     // changed there is no check: its phases (erase, write, directory,
-    // verify) run to their end and the job ends as it would have. The
+    // verify) run to their end and the job ends as it would have; the
+    // progress says so meanwhile ("Stopping after this unit..."). The
     // dialog then waits for the thread with waitUntilEnded, which keeps the
     // question answerable.
-    void requestCancel() { job_.requestCancel(); }
+    void requestCancel() {
+        job_.requestCancel();
+        progress_.update([](JobCounters& c) { c.stopAsked = true; });
+    }
     // Pumps `pumpEvents` (may be empty), answers questions and shows the
     // closing message until the thread has ended.
     void waitUntilEnded(const std::function<void()>& pumpEvents) {

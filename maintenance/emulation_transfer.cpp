@@ -70,9 +70,12 @@ TransferResult finish(FlashLink& link) {
 // Once the flash is being changed, every phase runs to its end - a stop
 // there would leave the area erased, or blocks the directory does not
 // list, and every later load refused - and the job stops after the unit.
+// The progress says so from the first change on, so that a dialog waiting
+// for a stop can tell the user why it waits.
 class StoppablePhases {
 public:
-    StoppablePhases(FlashLink& link, const StopCheck& stop) : link_(link), stop_(stop) {}
+    StoppablePhases(FlashLink& link, const StopCheck& stop, JobProgress& progress)
+        : link_(link), stop_(stop), progress_(progress) {}
 
     // `changes`: the phase writes or erases.
     template <class F>
@@ -82,6 +85,7 @@ public:
             stopped_ = true;
             return;
         }
+        if (changes && !changed_) progress_.update([](JobCounters& c) { c.unitCommitted = true; });
         changed_ = changed_ || changes;
         phase(link_, std::forward<F>(work));
     }
@@ -89,12 +93,14 @@ public:
     TransferResult finish() {
         TransferResult r = maintenance::finish(link_);
         r.stopped = stopped_;
+        progress_.update([](JobCounters& c) { c.unitCommitted = false; });
         return r;
     }
 
 private:
     FlashLink& link_;
     const StopCheck& stop_;
+    JobProgress& progress_;
     bool stopped_ = false;
     bool changed_ = false;
 };
@@ -123,7 +129,7 @@ TransferResult restoreAll(const FlashTarget& target, const StopCheck& stop,
     if (stop && stop()) return TransferResult{true, 0, 0};
     FlashLink link(target.transport, target.clock, emulationSettings());
     link.open(target.address);
-    StoppablePhases phases(link, stop);
+    StoppablePhases phases(link, stop, progress);
     phases.run(true, [&] {
         for (std::size_t s = 0; s < kEmulationSectors; ++s) {
             setUnitPercent(progress, link, share(s, kEmulationSectors, 10));
@@ -154,7 +160,7 @@ TransferResult loadSingle(const FlashTarget& target, const StopCheck& stop,
     link.open(target.address);
     setUnitPercent(progress, link, 10);
     const std::uint32_t address = slotAddress(firstSlot);
-    StoppablePhases phases(link, stop);
+    StoppablePhases phases(link, stop, progress);
     phases.run(true, [&] {
         return writePieces(link, payload, address, [&](std::size_t done) {
             setUnitPercent(progress, link, 10 + share(done, payload.size(), 60));

@@ -66,13 +66,17 @@ void FirmwareUpdate::run() {
             stopped = true;
             break;
         }
+        // From here the unit's phases run to their end: a stop waits for
+        // the next unit.
         progress_.update([&](JobCounters& c) {
             c.unitRow = u;
             c.unitPercent = 0;
+            c.unitCommitted = true;
         });
         const bool ok = updateUnit(units_[static_cast<std::size_t>(u)]);
         results_[static_cast<std::size_t>(u)] = ok ? UnitResult::Programmed : UnitResult::Failed;
         progress_.update([&](JobCounters& c) {
+            c.unitCommitted = false;
             if (ok) {
                 c.overallBase = overallBaseAfter(c.programmed, c.units);
                 ++c.programmed;

@@ -67,7 +67,11 @@ public:
     bool start();
     // Cancel pressed: the thread asks "Are you sure you want stop?" before
     // its next unit. Then waitUntilEnded keeps that question answerable.
-    void requestCancel() { job_.requestCancel(); }
+    // Until then the progress says it stops after the unit in hand.
+    void requestCancel() {
+        job_.requestCancel();
+        progress_.update([](JobCounters& c) { c.stopAsked = true; });
+    }
     void waitUntilEnded(const std::function<void()>& pumpEvents) {
         job_.waitUntilEnded(pumpEvents);
     }

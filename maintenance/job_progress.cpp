@@ -57,6 +57,9 @@ std::string unitText(JobKind kind, const JobCounters& c) {
     }
     const int failed = kind == JobKind::Emulation ? c.errors : c.failedUnits;
     const std::string suffix = failed > 0 ? fillText(texts::kFailedSuffix, {failed}) : "";
+    // A stop asked for while the unit's flash is being changed waits for
+    // its phases to end: the dialog says so while it waits.
+    if (c.stopAsked && c.unitCommitted) return fillText(texts::kStoppingAfterUnit, {c.unitPercent, suffix});
     return fillText(texts::kUpdatingUnit, {c.unitRow + 1, c.unitPercent, suffix});
 }
 

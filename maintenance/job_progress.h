@@ -31,6 +31,13 @@ struct JobCounters {
     bool started = false;
     bool finished = false;
     bool stopped = false;   // ended by a stop before every unit was done
+    // Cancel was pressed or the dialog closed: the job stops (or asks) at
+    // its next point where a unit's flash is left whole.
+    bool stopAsked = false;
+    // The unit in hand runs its phases to their end whatever is asked: its
+    // flash is being changed (an emulation job past its first erase or
+    // write; a firmware update from the unit's start).
+    bool unitCommitted = false;
 };
 
 // What a dialog shows; every member ready to display.

@@ -12,6 +12,8 @@ inline constexpr const char* kNoUnitsFirmware = "No Units Connected!";
 inline constexpr const char* kChooseFile = "Press \"Select Emulations\" to choose what to download";
 inline constexpr const char* kPressUpdate = "Press \"UPDATE UNITS\" to perform update";
 inline constexpr const char* kUpdatingUnit = "Updating unit %d... (%d%% done%s)";
+// While a stop waits for the unit in hand to end its phases.
+inline constexpr const char* kStoppingAfterUnit = "Stopping after this unit... (%d%% done%s)";
 inline constexpr const char* kFailedSuffix = " %d failed";
 inline constexpr const char* kFinishedFailed = "Failed %d units, programmed %d units";
 inline constexpr const char* kFinishedOk = "Programmed %d units OK";

@@ -96,7 +96,9 @@ void FlashJobDialog::refresh() {
 // A box the timer shows runs an event loop of its own, in which the timer
 // goes on firing: those ticks only redraw.
 void FlashJobDialog::tick() {
-    if (!polling_) {
+    // Closing: the job's questions are answered for the user and its closing
+    // message comes once it has ended; meanwhile only the progress is drawn.
+    if (!polling_ && !closing_) {
         polling_ = true;
         (void)model_.poll();
         polling_ = false;
@@ -112,7 +114,10 @@ void FlashJobDialog::cancelPressed() {
         // The job's thread may be waiting on its stop question: the wait
         // keeps this thread's event loop going so that the box comes up
         // (through the timer or the wait itself) and can be answered.
-        model_.cancelPressed([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        model_.cancelPressed([this] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            refresh();
+        });
         waiting_ = false;
     }
     done(QDialog::Rejected);
@@ -121,9 +126,11 @@ void FlashJobDialog::cancelPressed() {
 // Escape is the Cancel button.
 void FlashJobDialog::reject() { cancelPressed(); }
 
-// The close box: the dialog goes now and the job is stopped without a
-// question; the event loop keeps the main window drawn until the job's
-// thread has reached its stop.
+// The close box: the job is stopped without a question. The dialog stays
+// up, its buttons disabled, and its progress drawn, until the job's thread
+// has reached its stop: a unit whose flash is being changed is finished
+// first, and the progress says so. Then the dialog goes and the job's
+// closing message is shown.
 void FlashJobDialog::closeEvent(QCloseEvent* event) {
     if (waiting_) {
         event->ignore();
@@ -132,9 +139,13 @@ void FlashJobDialog::closeEvent(QCloseEvent* event) {
     event->accept();
     if (model_.running()) {
         waiting_ = true;
-        timer_.stop();  // nothing more is shown, the closing message neither
-        hide();
-        model_.closedWhileRunning([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        closing_ = true;
+        refresh();
+        model_.closedWhileRunning([this] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            refresh();
+        });
+        closing_ = false;
         waiting_ = false;
     }
     done(QDialog::Rejected);

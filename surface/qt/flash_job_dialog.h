@@ -8,9 +8,12 @@
 // waits for its thread. The wait runs the Qt event loop, so the job's
 // "Are you sure you want stop?" box, which its thread hands to this thread,
 // can be shown and answered, and the progress keeps moving after a No; the
-// buttons are disabled meanwhile. The close box hides the dialog at once and
-// stops the job without asking (the event loop runs until its thread has
-// stopped); the application then brings the units back. UI thread only.
+// buttons are disabled meanwhile. The close box stops the job without
+// asking; the dialog stays up with its buttons disabled (the event loop runs
+// until the job's thread has stopped) and goes afterwards; the application
+// then brings the units back. While a stop waits for a unit's flash to be
+// finished, the unit text says "Stopping after this unit...". UI thread
+// only.
 #pragma once
 
 #include <QDialog>
@@ -69,7 +72,8 @@ private:
     QPushButton* startButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool polling_ = false;  // a box shown from the timer is up
-    bool waiting_ = false;  // Cancel waits for the job's thread
+    bool waiting_ = false;  // Cancel or the close box waits for the job's thread
+    bool closing_ = false;  // the close box waits: the timer only redraws
 };
 
 }  // namespace quadrel::qt

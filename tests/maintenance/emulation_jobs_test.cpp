@@ -487,7 +487,10 @@ TEST_F(EmulationJobsTest, TheStopQuestionSurvivesTheDialogGoingAwayOrWaitingUnde
 // changed, its phases run to their end and the job ends as it would have.
 // A stop between phases used to leave the area erased (a restore stopped
 // after its erase), or blocks the directory did not list (a load stopped
-// before its directory write), after which every load was refused.
+// before its directory write), after which every load was refused. While
+// the phases run on after the press, the progress says the job stops after
+// this unit (it used to go on saying "Updating unit 1...", the press
+// seemingly ignored).
 TEST_F(EmulationJobsTest, AStopIsHonouredOnlyBeforeTheUnitsFlashIsChanged) {
     const auto toDirectory = [](const FlashRequest& r) {
         return r.opcode() == link::byte(Opcode::WriteFlash) && r.bytes[6] == 0x33 && r.bytes[5] == 0xC0;
@@ -534,7 +537,9 @@ TEST_F(EmulationJobsTest, AStopIsHonouredOnlyBeforeTheUnitsFlashIsChanged) {
         s.answers = {Answer::Yes, Answer::Yes};
         EmulationUpdate* running = job.get();
         bool pressed = false, changing = false;
+        std::vector<std::string> textsAfter;  // the unit text as each later request goes out
         w.observe = [&](const FlashRequest& r) {
+            if (pressed) textsAfter.push_back(running->view().unitText);
             const bool erase = r.opcode() == link::byte(Opcode::EraseSector);
             const bool write = r.opcode() == link::byte(Opcode::WriteFlash);
             const bool read = r.opcode() == link::byte(Opcode::ReadFlash);
@@ -563,6 +568,19 @@ TEST_F(EmulationJobsTest, AStopIsHonouredOnlyBeforeTheUnitsFlashIsChanged) {
         }
         EXPECT_EQ(areaWrites > 0, c.changed);
         EXPECT_EQ(directoryWrites > 0, c.changed);
+        const auto stopping = std::count_if(textsAfter.begin(), textsAfter.end(), [](const std::string& t) {
+            return t.rfind("Stopping after this unit... (", 0) == 0;
+        });
+        if (c.changed) {
+            // Every request of the phases still to run, but for the link's
+            // closing (after the progress has ended the unit).
+            EXPECT_GE(stopping + 2, static_cast<std::ptrdiff_t>(textsAfter.size()))
+                << (textsAfter.empty() ? "" : textsAfter.front());
+            EXPECT_GT(stopping, 0);
+        } else {
+            EXPECT_EQ(stopping, 0);
+        }
+        EXPECT_NE(job->view().unitText.rfind("Stopping", 0), 0u) << "the job has ended";
         if (!c.load) {
             EXPECT_EQ(erases > 0, c.changed);
         }

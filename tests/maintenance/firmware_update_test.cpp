@@ -244,8 +244,15 @@ TEST_F(FirmwareUpdateTest, CancelAsksBeforeTheNextUnit) {
         shell = test::ScriptedShell{};
         shell.answers = {c.answer, c.answer, units::Answer::Ok};
         FirmwareUpdate* running = nullptr;
+        std::string whileWaiting;  // the unit text once the unit goes on after Cancel
+        bool cancelled = false;
         world.observe = [&](const FlashRequest& r) {
-            if (running && r.opcode() == link::byte(Opcode::WriteFlash)) running->requestCancel();
+            if (!running) return;
+            if (cancelled && whileWaiting.empty()) whileWaiting = running->view().unitText;
+            if (r.opcode() == link::byte(Opcode::WriteFlash)) {
+                running->requestCancel();
+                cancelled = true;
+            }
         };
         auto job = std::make_unique<FirmwareUpdate>(setup, units, testImage(1000), false);
         running = job.get();
@@ -261,6 +268,8 @@ TEST_F(FirmwareUpdateTest, CancelAsksBeforeTheNextUnit) {
             EXPECT_EQ(b.buttons, units::Buttons::YesNo);
         }
         EXPECT_EQ(questions, c.questions);
+        // The unit in hand is finished first, and the dialog says so.
+        EXPECT_EQ(whileWaiting.rfind("Stopping after this unit... (", 0), 0u) << whileWaiting;
     }
 }
 

@@ -45,6 +45,13 @@ TEST(JobProgressText, EachStageOfBothDialogs) {
     stoppedAtOnce.stopped = true;
     stoppedAtOnce.unitPercent = 0;
     stoppedAtOnce.overallBase = 100;
+    // Cancel or the close box while the unit's flash is being changed: its
+    // phases run to their end, and the dialog says so while it waits.
+    JobCounters stopping = runningErrors;
+    stopping.stopAsked = true;
+    stopping.unitCommitted = true;
+    JobCounters stopAskedBeforeAChange = running;
+    stopAskedBeforeAChange.stopAsked = true;
     JobCounters stoppedAfterOne = doneOk;
     stoppedAfterOne.units = 2;
     stoppedAfterOne.stopped = true;
@@ -66,6 +73,10 @@ TEST(JobProgressText, EachStageOfBothDialogs) {
         {JobKind::Emulation, running, "Updating unit 3... (40% done)",
          "Overall Progress, doing unit 1 of 1... (40% done)", false, "Cancel"},
         {JobKind::Emulation, runningErrors, "Updating unit 3... (40% done 3 failed)",
+         "Overall Progress, doing unit 1 of 1... (40% done)", false, "Cancel"},
+        {JobKind::Emulation, stopping, "Stopping after this unit... (40% done 3 failed)",
+         "Overall Progress, doing unit 1 of 1... (40% done)", false, "Cancel"},
+        {JobKind::Firmware, stopAskedBeforeAChange, "Updating unit 3... (40% done)",
          "Overall Progress, doing unit 1 of 1... (40% done)", false, "Cancel"},
         {JobKind::Emulation, doneOk, "Programmed 1 units OK",
          "Overall Progress, done 1 units of 1... (100% done)", false, "Close"},

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -150,19 +151,25 @@ TEST_F(FlashJobDialogTwoUnits, CancelDuringAFirmwareUpdateAsksOverTheDialogAndCl
     std::vector<std::pair<QString, QString>> boxes;  // caption, text
     std::vector<bool> overDialog;
     std::vector<bool> buttonsDisabled;
-    // The job holds at its first request until the dialog waits for it after
-    // Cancel (the timer below only runs inside that wait), so it cannot end
-    // both units before Cancel is pressed.
-    std::atomic<bool> cancelPressed{false};
+    // Cancel is pressed once the job is in its first unit, which it then
+    // holds at every request until the dialog has said that it stops after
+    // that unit: so it cannot end both units before Cancel is pressed.
+    std::atomic<bool> inUnit{false}, saidStopping{false};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a fault: no hang
     world.observe = [&](const FlashRequest&) {
-        for (int i = 0; i < 10000 && !cancelPressed.load(); ++i)
+        inUnit.store(true);
+        while (!saidStopping.load() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
+    std::vector<QString> waitingTexts;  // the unit text while no box is up
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        cancelPressed.store(true);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
+        if (!box || !box->isVisible()) {
+            waitingTexts.push_back(dialog.unitText().text());
+            if (waitingTexts.back().startsWith(text("Stopping after this unit... ("))) saidStopping.store(true);
+            return;
+        }
         boxes.emplace_back(box->windowTitle(), box->text());
         overDialog.push_back(box->parentWidget() == &dialog);
         buttonsDisabled.push_back(!dialog.cancelButton().isEnabled() && !dialog.startButton().isEnabled());
@@ -175,6 +182,7 @@ TEST_F(FlashJobDialogTwoUnits, CancelDuringAFirmwareUpdateAsksOverTheDialogAndCl
 
     QTest::mouseClick(&dialog.startButton(), Qt::LeftButton);
     EXPECT_TRUE(model->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inUnit.load(); }, 10000));
     QTest::mouseClick(&dialog.cancelButton(), Qt::LeftButton);  // returns when the job has ended
     answer.stop();
 
@@ -187,25 +195,48 @@ TEST_F(FlashJobDialogTwoUnits, CancelDuringAFirmwareUpdateAsksOverTheDialogAndCl
     for (bool b : buttonsDisabled) EXPECT_TRUE(b);
     // The second unit was not started: the job stopped before it.
     EXPECT_EQ(world.count(link::Opcode::EraseSector, 1), 0);
+    // Until then the first unit was finished, and the dialog said so.
+    EXPECT_TRUE(std::any_of(waitingTexts.begin(), waitingTexts.end(), [](const QString& t) {
+        return t.startsWith(text("Stopping after this unit... ("));
+    })) << (waitingTexts.empty() ? std::string("(none)") : waitingTexts.back().toStdString());
     model.reset();
     EXPECT_TRUE(host.paired());
 }
 
 // The close box stops the job where Cancel would (before the next unit),
 // without the question, and how it ended is shown: the closing message used
-// to be thrown away with the job.
+// to be thrown away with the job. While the unit in hand is finished, the
+// dialog stays up and says so (it used to vanish at once, the job going on
+// unseen).
 TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionAndShowsHowItEnded) {
     int boxes = 0;
+    // The job holds at its requests in the first unit until the close waits
+    // for it and the dialog has said that it stops after that unit.
+    std::atomic<bool> inUnit{false}, saidStopping{false};
+    bool closeCalled = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a fault: no hang
+    world.observe = [&](const FlashRequest&) {
+        inUnit.store(true);
+        while (!saidStopping.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::vector<std::pair<bool, QString>> waiting;  // shown, unit text
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ++boxes;
             box->done(0);
+        } else if (closeCalled && model->running()) {
+            waiting.emplace_back(dialog.isVisible() && !dialog.cancelButton().isEnabled(),
+                                 dialog.unitText().text());
+            if (waiting.back().second.startsWith(text("Stopping after this unit... ("))) saidStopping.store(true);
         }
     });
     watch.start(10);
     QTest::mouseClick(&dialog.startButton(), Qt::LeftButton);
     ASSERT_TRUE(model->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inUnit.load(); }, 10000));
+    closeCalled = true;
     dialog.close();  // returns when the job has stopped
     QTest::qWait(3 * qt::FlashJobDialog::kRefreshMs);
     watch.stop();
@@ -214,6 +245,13 @@ TEST_F(FlashJobDialogTwoUnits, TheCloseBoxMidUpdateStopsTheJobWithoutAQuestionAn
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(world.count(link::Opcode::EraseSector, 1), 0);
+    EXPECT_GT(world.count(link::Opcode::EraseSector, 0), 0);
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_TRUE(std::all_of(waiting.begin(), waiting.end(), [](const auto& w) { return w.first; }))
+        << "the dialog went (or took clicks) while the job ran on";
+    EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [](const auto& w) {
+        return w.second.startsWith(text("Stopping after this unit... ("));
+    })) << waiting.back().second.toStdString();
     model.reset();
     EXPECT_TRUE(host.paired());
 }
