@@ -54,7 +54,7 @@ bool Application::startUp() {
         PipeContext{*this, units_.active(), units_.linking(), units_.messages(), pipeSurface_});
     if (env_.remote)
         env_.remote->start(RemoteControlContext{units_.active(), units_.linking(), units_.messages(),
-                                                pipeSurface_, env_.clock});
+                                                pipeSurface_, env_.clock, env_.shell});
 
     // The linkage of the last run, if the user wants it back.
     if (std::optional<units::LinkTable> saved = persist::readLinkInfo(env_.store)) {

@@ -18,6 +18,15 @@ std::vector<osc::Subnet> localSubnets() {
     return out;
 }
 
+void refuse(units::Shell& shell, const std::string& where, const std::string& why) {
+    std::fprintf(stderr, "orvalink: no OSC remote control on %s: %s\n", where.c_str(), why.c_str());
+    (void)shell.ask(units::MessageBox{"Orvalink cannot serve OSC on " + where + ": " + why +
+                                          ".\nThe remote control is off for this run; Quadrel > Remote "
+                                          "Control... chooses another port.",
+                                      std::string(kRemoteControlCaption), units::Icon::Warning,
+                                      units::Buttons::Ok});
+}
+
 }  // namespace
 
 std::optional<RemoteControlOptions> takeRemoteControlOptions(std::vector<std::string>& args,
@@ -82,18 +91,14 @@ void RemoteControl::start(const RemoteControlContext& context) {
     if (!config_.on) return;
     const std::string where = config_.listen.address.toString() + ":" + std::to_string(config_.listen.port);
     const osc::ParsedAllowed allowed = osc::parseAllowed(config_.allowed, localSubnets());
-    if (!allowed.allowed) {
-        std::fprintf(stderr, "orvalink: no OSC remote control on %s: the allowed senders: %s\n", where.c_str(),
-                     allowed.error.c_str());
-        return;
-    }
+    if (!allowed.allowed) return refuse(context.shell, where, "the allowed senders: " + allowed.error);
     remote_ = std::make_unique<osc::OscRemote>(
         osc::OscContext{context.units, context.linking, context.queue, context.surface, context.clock, server_});
     units::MessageQueue& queue = context.queue;
     std::string error;
     if (!server_.start(config_.listen, *allowed.allowed, [&queue] { queue.post(kOscInput, 0, 0); }, error)) {
-        std::fprintf(stderr, "orvalink: no OSC remote control on %s: %s\n", where.c_str(), error.c_str());
         remote_.reset();
+        refuse(context.shell, where, error);
     }
 }
 

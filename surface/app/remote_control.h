@@ -2,8 +2,8 @@
 // the server's socket and thread, and the remote control's logic on the UI
 // thread. The main window starts it once the active units are connected,
 // hands it the server's message (kOscInput) and each poll tick, and stops
-// it before the units go. A port that cannot be bound is said once on
-// standard error, and the program runs on without it.
+// it before the units go. A port that cannot be bound is said once, in a
+// message box and on standard error, and the program runs on without it.
 //
 // What it serves comes from the stored choice and the command line
 // (--osc-port PORT, --osc-listen ADDRESS), the command line winning for the
@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/osc/osc_remote.h"
@@ -23,11 +24,13 @@
 #include "persist/remote_control_value.h"
 #include "platform/clock.h"
 #include "units/message_queue.h"
+#include "units/shell.h"
 
 namespace quadrel::app {
 
 // Posted by the server's thread when a request waits.
 inline constexpr std::uint32_t kOscInput = 40120;
+inline constexpr std::string_view kRemoteControlCaption = "Remote Control";
 
 // What this run serves.
 struct RemoteControlConfig {
@@ -59,6 +62,7 @@ struct RemoteControlContext {
     units::MessageQueue& queue;
     bridge::PipeSurface& surface;
     platform::Clock& clock;
+    units::Shell& shell;  // says when the server cannot start
 };
 
 class RemoteControl {

@@ -237,6 +237,10 @@ TEST_F(OscSim, APortThatCannotBeBoundLeavesTheProgramRunning) {
     ASSERT_NO_FATAL_FAILURE(startTwoUnitsWithOsc());
     EXPECT_FALSE(program->remoteControl().serving());
     EXPECT_TRUE(app().running());
+    ASSERT_EQ(shell.captions(), std::vector<std::string>{"Remote Control"});
+    EXPECT_EQ(shell.shown[0].text,
+              "Orvalink cannot serve OSC on 127.0.0.1:9140: Address already in use.\nThe remote control is off for "
+              "this run; Quadrel > Remote Control... chooses another port.");
 }
 
 }  // namespace
