@@ -142,6 +142,27 @@ TEST_F(OscSim, AGainSentWithOscsendReachesTheUnitAndABadOneChangesNothing) {
     EXPECT_EQ(program->remoteControl().remote()->refusals(), 3u);
 }
 
+// An OSC edit goes the panel's road: the plug-in on the pipe hears it, the
+// unit's EDITED indicator lights, a channel linked on another unit follows.
+TEST_F(OscSim, AnOscEditReachesThePlugInLightsEditedAndMovesLinkedChannels) {
+    ASSERT_NO_FATAL_FAILURE(startTwoUnitsWithOsc());
+    auto client = connectClient();
+    ASSERT_TRUE(client);
+    send(*client, 0, 0, bridge::param::kPresence, bridge::presence::kHello);
+    (void)collect(*client, 1000);
+
+    EXPECT_EQ(oscsend({"/quadrel/1/2/link", "s", "3"}), 0);
+    EXPECT_EQ(oscsend({"/quadrel/2/4/link", "s", "3"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().linking().busOf(7) == 3; }, 5000));
+    (void)collect(*client, 300);
+    EXPECT_EQ(oscsend({"/quadrel/1/2/gain", "i", "36"}), 0);  // mic gain code 22
+    const auto heard = collect(*client, 1500);
+    EXPECT_EQ(count(heard, {0, 1, bridge::param::kGain, 60}), 1u);
+    EXPECT_EQ(count(heard, {1, 3, bridge::param::kGain, 60}), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gainOnUnit(1, 3) == 36; }, 5000)) << gainOnUnit(1, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app().activeUnits().controller(0)->editedIndicator(); }, 5000));
+}
+
 TEST_F(OscSim, AQueryAndARefusalAnswerTheSender) {
     ASSERT_NO_FATAL_FAILURE(startTwoUnitsWithOsc());
     auto s = socketAt(kLoopback);
