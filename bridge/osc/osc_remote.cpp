@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "units/unit_trace.h"
-
 namespace quadrel::osc {
 
 namespace {
@@ -56,7 +54,6 @@ void OscRemote::reply(const platform::SocketAddress& to, OscMessage message) {
 
 void OscRemote::refuse(const platform::SocketAddress& to, const std::string& path, const std::string& why) {
     ++refusals_;
-    if (units::unitTraceOn()) units::unitTrace(-1, "osc refused " + path + ": " + why);
     reply(to, OscMessage{"/quadrel/error", {OscArg::text(path + ": " + why)}});
 }
 

@@ -90,7 +90,9 @@ RemoteControl::~RemoteControl() { stop(); }
 void RemoteControl::start(const RemoteControlContext& context) {
     if (!config_.on) return;
     const std::string where = config_.listen.address.toString() + ":" + std::to_string(config_.listen.port);
-    const osc::ParsedAllowed allowed = osc::parseAllowed(config_.allowed, localSubnets());
+    // On loopback nobody else can reach the socket: the list is not needed.
+    const bool loopback = config_.listen.address.octet(0) == 127;
+    const osc::ParsedAllowed allowed = osc::parseAllowed(loopback ? "" : config_.allowed, localSubnets());
     if (!allowed.allowed) return refuse(context.shell, where, "the allowed senders: " + allowed.error);
     remote_ = std::make_unique<osc::OscRemote>(
         osc::OscContext{context.units, context.linking, context.queue, context.surface, context.clock, server_});
