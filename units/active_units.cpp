@@ -1,5 +1,7 @@
 #include "units/active_units.h"
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <vector>
 
@@ -14,6 +16,13 @@ ActiveUnits::ActiveUnits(ControllerContext& context, UiTimers& timers,
 ActiveUnits::~ActiveUnits() {
     disconnectAll();
     table_.clear();
+    retired_.clear();
+}
+
+void ActiveUnits::reapRetired() {
+    std::erase_if(retired_, [](const Retired& r) {
+        return r.released.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
 }
 
 namespace {
@@ -58,8 +67,23 @@ bool ActiveUnits::applyActiveList(Roster& roster) {
 }
 
 void ActiveUnits::rebuild(const Roster& roster) {
-    // Released all at once, so that no unit waits for another's answer.
-    disconnectAll();
+    std::vector<std::shared_future<void>> released;
+    if (setUpInBackground()) {
+        // Nobody waits for the old controllers either: each worker releases
+        // its unit after the request in hand (a lossy unit's may wait out a
+        // time-out), and the new set-ups begin once every release is done.
+        reapRetired();
+        for (ActiveEntry& e : table_.active())
+            if (e.controller) e.controller->setPolling(false);
+        for (ActiveEntry& e : table_.active()) {
+            if (!e.controller) continue;
+            released.push_back(e.controller->disconnectLater().share());
+            retired_.push_back(Retired{std::move(e.controller), released.back()});
+        }
+    } else {
+        // Released all at once, so that no unit waits for another's answer.
+        disconnectAll();
+    }
     table_.clear();
     context_.notices.controllersCreated();
     const auto stored = roster.persistent().active.entries();
@@ -85,13 +109,14 @@ void ActiveUnits::rebuild(const Roster& roster) {
     // notices) are taken here, in roster order.
     for (std::size_t i = 0; i < table_.count; ++i) {
         ActiveEntry& e = table_.entries[i];
-        e.controller = UnitController::start(context_, e.record, static_cast<int>(i));
+        e.controller = UnitController::start(context_, e.record, static_cast<int>(i), released);
     }
-    if (context_.runWorker && context_.setUpDone) return;
+    if (setUpInBackground()) return;
     for (ActiveEntry& e : table_.active()) e.controller->finishSetUp();
 }
 
 void ActiveUnits::showReports() {
+    reapRetired();
     for (ActiveEntry& e : table_.active())
         if (e.controller) e.controller->applyReports();
 }

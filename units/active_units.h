@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "units/active_entry.h"
 #include "units/linked_units.h"
@@ -39,7 +42,10 @@ public:
     bool applyActiveList(Roster& roster);
 
     // Timer 116.
-    void pollTick() { driver_.tick(); }
+    void pollTick() {
+        reapRetired();
+        driver_.tick();
+    }
     void stopPolling() { driver_.stopTimer(timers_); }
     void startPollingIfNeeded() { driver_.startTimerIfNeeded(timers_); }
     // Release and close every unit's link / claim every unit again. Every
@@ -69,11 +75,21 @@ public:
 private:
     bool sameUnits(const Roster& roster) const;
     void rebuild(const Roster& roster);
+    // Nobody waits for the set-up (ControllerContext::setUpDone, workers).
+    bool setUpInBackground() const { return context_.runWorker && context_.setUpDone != nullptr; }
+    // Controllers a rebuild replaced while their workers release their
+    // units; each is destroyed once its release is done.
+    struct Retired {
+        std::unique_ptr<UnitController> controller;
+        std::shared_future<void> released;
+    };
+    void reapRetired();
 
     ControllerContext& context_;
     UiTimers& timers_;
     ActiveTable table_;
     PollDriver driver_;
+    std::vector<Retired> retired_;
 };
 
 }  // namespace quadrel::units

@@ -31,9 +31,13 @@ std::unique_ptr<UnitController> UnitController::create(ControllerContext& contex
 }
 
 std::unique_ptr<UnitController> UnitController::start(ControllerContext& context,
-                                                      UnitRecord& record, int unitIndex) {
+                                                      UnitRecord& record, int unitIndex,
+                                                      std::vector<std::shared_future<void>> after) {
     auto c = std::make_unique<UnitController>(Key{}, context, record, unitIndex);
-    c->setUp_ = c->worker_.request([raw = c.get()] { raw->setUpOnWorker(); });
+    c->setUp_ = c->worker_.request([raw = c.get(), after = std::move(after)] {
+        for (const std::shared_future<void>& f : after) f.wait();
+        raw->setUpOnWorker();
+    });
     return c;
 }
 

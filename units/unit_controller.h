@@ -111,9 +111,13 @@ public:
     // life. create() is start() and finishSetUp().
     static std::unique_ptr<UnitController> create(ControllerContext& context, UnitRecord& record,
                                                   int unitIndex);
-    // UI thread: the set-up begins on the worker; several units set up at once.
+    // UI thread: the set-up begins on the worker; several units set up at
+    // once. The worker first waits for `after` (the releases of the
+    // controllers this one replaces: a unit hears its old claim released
+    // before the new one is made).
     static std::unique_ptr<UnitController> start(ControllerContext& context, UnitRecord& record,
-                                                 int unitIndex);
+                                                 int unitIndex,
+                                                 std::vector<std::shared_future<void>> after = {});
     // UI thread: waits for the set-up, takes its outcome, and gives the
     // firmware notice it calls for.
     void finishSetUp();

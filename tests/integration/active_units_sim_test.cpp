@@ -2,8 +2,12 @@
 // applyActiveList, and a unit's catalogue reaches the MODELS menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "maintenance/model_menu.h"
 #include "tests/integration/sim_fixture.h"
@@ -79,6 +83,65 @@ TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
     active.pollTick();
     EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
     EXPECT_EQ(active.entry(1).failures, 0);
+}
+
+// With someone to take each set-up as it ends, a new order of the units
+// waits for nothing: neither for the old controllers (one busy with a unit
+// that answers late) nor for the new set-ups, which begin once every old
+// claim is released. Each unit hears its release before its new claim.
+TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetUps) {
+    std::vector<int> setUp;
+    context.setUpDone = [&](int index) { setUp.push_back(index); };
+    auto settle = [&](std::size_t n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (setUp.size() < n && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            active.pollTick();
+        }
+        return setUp.size() == n;
+    };
+    ASSERT_NO_FATAL_FAILURE(activate(2));
+    EXPECT_FALSE(active.controller(0)->setUpShown()) << "nobody waited for the set-up";
+    ASSERT_TRUE(settle(2));
+    timers.start(units::kPollTimerId, units::kPollPeriodMs);
+    for (std::size_t i = 0; i < 2; ++i) active.controller(i)->setPolling(true);
+    control("fault 2 delay 400");  // every answer of the second unit 0.4 s late
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    roster.persistent().active = units::UnitList{};
+    for (int i : {1, 0}) {
+        units::UnitRecord r;
+        r.address = testUnit(i);
+        (void)roster.persistent().active.append(r);
+    }
+    roster.resetWorking();
+    ASSERT_TRUE(active.applyActiveList(roster));
+    // Back before the old controllers let go of their units, let alone the
+    // new ones were set up.
+    bool stillClaimed = false;
+    server->withUnit(testUnit(1), [&](sim::SimUnit& u) { stillClaimed = u.reservedBy().has_value(); });
+    EXPECT_TRUE(stillClaimed) << "the rebuild waited for the late unit's release";
+    EXPECT_FALSE(active.controller(0)->setUpShown());
+    EXPECT_FALSE(active.controller(1)->setUpShown());
+    ASSERT_TRUE(settle(4));
+    EXPECT_EQ(active.entry(0).record.address, testUnit(1));
+    EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+
+    char release[8], reserve[8];
+    std::snprintf(release, sizeof release, "?0x%02x", link::byte(link::Opcode::Release));
+    std::snprintf(reserve, sizeof reserve, "?0x%02x", link::byte(link::Opcode::Reserve));
+    for (int i : {0, 1}) {
+        std::vector<std::string> heard;
+        server->withUnit(testUnit(i), [&](sim::SimUnit& u) {
+            for (const auto& e : u.history()) heard.push_back(e.what);
+        });
+        const auto claim = std::find(heard.rbegin(), heard.rend(), reserve);
+        ASSERT_NE(claim, heard.rend()) << "unit " << i;
+        EXPECT_NE(std::find(claim, heard.rend(), release), heard.rend())
+            << "unit " << i << ": its old claim released before the new one";
+    }
+    control("fault 2 clear");
 }
 
 TEST_F(ActiveUnitsSim, CatalogueReachesTheModelsMenu) {
