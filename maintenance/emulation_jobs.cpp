@@ -399,13 +399,11 @@ void EmulationUpdate::finishJob(int errors, bool stopped) {
         c.errors = errors;
         c.unitPercent = 0;
         c.overallBase = 100;
-        // The closing unit text speaks of units: the one unit of this job
-        // either failed or was programmed. So "Failed %d units" gets 1 on any
-        // error, not the error count (which would report units that do not
-        // exist; the running text still shows the count), and a unit that
-        // failed or was stopped is not counted programmed.
+        // The closing text of an emulation job gives its error count, as
+        // its running text does (" %d failed"); a unit that failed or was
+        // stopped is not counted programmed.
         c.programmed = errors == 0 && !stopped ? 1 : 0;
-        c.failedUnits = errors == 0 ? 0 : 1;
+        c.failedUnits = errors;
         c.stopped = stopped;
         c.finished = true;
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "maintenance/emulation_file_writer.h"
 #include "maintenance/emulation_jobs.h"
@@ -378,6 +379,22 @@ TEST_F(EmulationJobsTest, FailuresAreReportedAndNoBackupIsWritten) {
     }
 }
 
+// The closing text gives the job's error count, as its running text does:
+// a write refused at every try is given up after its attempts, and the
+// phases it skips are counted too.
+TEST_F(EmulationJobsTest, AFailedJobsClosingTextGivesItsErrorCount) {
+    world.refuse = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
+        if (r.opcode() == link::byte(Opcode::WriteFlash)) return link::unit_status::kFlashDenied;
+        return std::nullopt;
+    };
+    auto job = restore(factorySlots(0, 2));
+    const std::string text = job->view().unitText;
+    int failed = 0, programmed = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "Failed %d units, programmed %d units", &failed, &programmed), 2) << text;
+    EXPECT_GT(failed, 1) << text;
+    EXPECT_EQ(programmed, 0);
+}
+
 TEST_F(EmulationJobsTest, ARestoreWhoseVerifyDiffersFails) {
     const auto blocks = factorySlots(0, 4);
     world.alter = [](const FlashRequest& r, std::vector<std::uint8_t>& reply) {
@@ -386,7 +403,8 @@ TEST_F(EmulationJobsTest, ARestoreWhoseVerifyDiffersFails) {
     };
     auto job = restore(blocks);
     EXPECT_EQ(shell.captions(), std::vector<std::string>{"Emulation Update Failed"});
-    EXPECT_EQ(job->view().unitText, "Failed 1 units, programmed 0 units");
+    // The verify's difference, and the phases after it skipped and counted.
+    EXPECT_EQ(job->view().unitText, "Failed 3 units, programmed 0 units");
     // The verify stopped at the difference.
     int areaReads = 0;
     for (const auto& r : world.log)
