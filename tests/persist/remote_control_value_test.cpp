@@ -27,8 +27,7 @@ TEST(RemoteControlValue, EveryOtherFormIsRefused) {
     };
     auto longer = good;
     longer.push_back('x');
-    auto shorter = good;
-    shorter.pop_back();
+    const std::vector<std::uint8_t> shorter(good.begin(), good.end() - 1);
     auto withZero = good;
     withZero.back() = 0;
     const struct {
