@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/byte_io.h"
@@ -51,29 +52,40 @@ bool decodeMessage(std::span<const std::uint8_t> bytes, std::vector<OscMessage>&
     lo_arg** argv = lo_message_get_argv(m.get());
     const int argc = lo_message_get_argc(m.get());
     for (int k = 0; k < argc && types != nullptr && types[k] != '\0'; ++k) {
-        const lo_arg* a = argv[k];
+        // liblo's argument pointers point into the message at 4-byte
+        // alignment, less than its lo_arg union needs: the values are copied
+        // out as bytes (already in host order), never read through lo_arg.
+        const auto* a = reinterpret_cast<const char*>(argv[k]);
         OscArg arg;
         arg.tag = types[k];
         switch (types[k]) {
-        case 'i': arg.i = a->i; break;
-        case 'f': arg.f = a->f; break;
+        case 'i': std::memcpy(&arg.i, a, sizeof arg.i); break;
+        case 'f': std::memcpy(&arg.f, a, sizeof arg.f); break;
         case 's':
         case 'S':
             arg.tag = 's';
-            arg.s = &a->s;
+            arg.s = a;
             break;
         case 'T':
         case 'F': break;
-        case 'h':  // a 64-bit integer that fits is taken as an integer
-            if (a->h >= INT32_MIN && a->h <= INT32_MAX) {
+        case 'h': {  // a 64-bit integer that fits is taken as an integer
+            std::int64_t h = 0;
+            std::memcpy(&h, a, sizeof h);
+            if (h >= INT32_MIN && h <= INT32_MAX) {
                 arg.tag = 'i';
-                arg.i = static_cast<std::int32_t>(a->h);
+                arg.i = static_cast<std::int32_t>(h);
             }
             break;
-        case 'd':  // a double is taken as a float
-            arg.tag = 'f';
-            arg.f = static_cast<float>(a->d);
+        }
+        case 'd': {  // a double a float can hold is taken as a float
+            double d = 0;
+            std::memcpy(&d, a, sizeof d);
+            if (std::isnan(d) || std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
+                arg.tag = 'f';
+                arg.f = static_cast<float>(d);
+            }
             break;
+        }
         default: break;  // kept as its tag: the handler refuses it
         }
         message.args.push_back(std::move(arg));

@@ -67,6 +67,15 @@ TEST(OscMessage, WiderNumbersAreTakenAndOtherTypesKeptByTheirTag) {
     EXPECT_EQ(r.messages[0].args[0], OscArg::integer(42));
     EXPECT_EQ(r.messages[0].args[1], OscArg::real(2.5f));
     EXPECT_EQ(r.messages[0].args[2].tag, 'N');
+
+    // A double no float can hold keeps its own tag (a handler refuses it).
+    std::vector<std::uint8_t> huge = bytesOf(std::string_view("/x\0\0,d\0\0", 8));
+    const double big = 1e300;
+    std::memcpy(&bits, &big, 8);
+    for (int k = 7; k >= 0; --k) huge.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+    const DecodeResult h = decodePacket(huge);
+    ASSERT_TRUE(h.ok) << h.error;
+    EXPECT_EQ(h.messages[0].args[0].tag, 'd');
 }
 
 TEST(OscMessage, MalformedDatagramsAreRefusedWhole) {
