@@ -980,7 +980,8 @@ class Lane:
             figures["cause"] = loss_cause(trace, 5 + c, panel_at)
             self.note(pos, f"conflict failed ({figures['cause'] or 'cause not told by the trace'}); Orvalink's "
                            f"trace of place {index} (front panel wrote at monotonic {panel_at:.3f}):\n    "
-                           + "\n    ".join(trace[:80]))
+                           + "\n    ".join(trace[:80])
+                           + "\n  the unit's history (oldest first, the unit's clock): " + history[3:])
 
     # ---- settings files ----
 
@@ -1658,9 +1659,11 @@ def written_between(history, word):
     """From the unit's own history (the simulator's `history`, oldest
     first): when the front panel's last change of `word` came between a
     read of Orvalink's and a write of that word which followed the read
-    within 20 ms, with no request between the change and the write, the
-    milliseconds from the read to the write; else None. That write was
-    built from a read made before the change: no client can tell."""
+    within 20 ms, or between a copy of that write lost on the way and the
+    copy sent again, with no request between the change and the write, the
+    milliseconds from the read (or the lost copy) to the write; else None.
+    That write was built from a read made before the change: no client can
+    tell."""
     events = []
     for item in history.split()[1:]:
         what, _, micros = item.rpartition("@")
@@ -1671,12 +1674,22 @@ def written_between(history, word):
     i = panel[-1]
     after = next((e for e in events[i + 1:] if not e[0].startswith("panel")), None)
     before = next((e for e in reversed(events[:i]) if not e[0].startswith("panel")), None)
-    if after is None or before is None or before[0] not in ("P", "C", "F"):
+    if after is None or before is None:
         return None
-    m = re.fullmatch(r"W(\d+)\+(\d+)", after[0])
-    if not m or not int(m.group(1)) <= word < int(m.group(1)) + int(m.group(2)):
+
+    def writes_word(what, prefix=""):
+        m = re.fullmatch(prefix + r"W(\d+)\+(\d+)", what)
+        return bool(m) and int(m.group(1)) <= word < int(m.group(1)) + int(m.group(2))
+
+    if not writes_word(after[0]):
         return None
     gap = (after[1] - before[1]) / 1000
+    # The same write, its first copy lost on the way before the change:
+    # sent again after it, still built from the read before.
+    if writes_word(before[0], "lost:"):
+        return gap
+    if before[0] not in ("P", "C", "F"):
+        return None
     return gap if gap <= 20 else None
 
 

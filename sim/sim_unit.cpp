@@ -105,7 +105,12 @@ std::optional<SimUnit::Delivery> SimUnit::serve(std::span<const std::uint8_t> re
                                                 bool broadcast) {
     if (broadcast && (request.empty() || request[0] != link::byte(Opcode::Identify)))
         return std::nullopt;
-    if (faults_.dropRequest()) return std::nullopt;
+    if (faults_.dropRequest()) {
+        // Never heard, but told in the history: the copy sent again after
+        // a lost one may come after a change made in between.
+        rememberRequest(request, "lost:");
+        return std::nullopt;
+    }
     std::optional<Frame> answer;
     const bool intact = request.size() >= 3 &&
                         platform::ByteReader(request, request.size() - 2).u16le() ==
@@ -219,17 +224,17 @@ void SimUnit::remember(std::string what) {
     if (history_.size() > kHistoryLength) history_.pop_front();
 }
 
-void SimUnit::rememberRequest(std::span<const std::uint8_t> request) {
-    if (request.empty()) return remember("?");
+void SimUnit::rememberRequest(std::span<const std::uint8_t> request, const std::string& prefix) {
+    if (request.empty()) return remember(prefix + "?");
     const std::uint8_t op = request[0];
-    if (op == link::byte(Opcode::StatusPoll)) return remember("P");
+    if (op == link::byte(Opcode::StatusPoll)) return remember(prefix + "P");
     if (op == link::byte(Opcode::ReadParameters))
-        return remember(request.size() > 3 && request[3] == 0 ? "C" : "F");
+        return remember(prefix + (request.size() > 3 && request[3] == 0 ? "C" : "F"));
     if (op == link::byte(Opcode::WriteParameters) && request.size() > 2)
-        return remember("W" + std::to_string(request[2]) + "+" + std::to_string(request[1]));
+        return remember(prefix + "W" + std::to_string(request[2]) + "+" + std::to_string(request[1]));
     char text[8];
     std::snprintf(text, sizeof text, "?0x%02x", op);
-    remember(text);
+    remember(prefix + text);
 }
 
 void SimUnit::markPanelChange(std::size_t index) {

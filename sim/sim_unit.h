@@ -123,7 +123,8 @@ public:
     // it, in the order they happened, oldest first: "P" a status poll, "C"
     // a changed-words read, "F" another parameter read, "W5+1" a write of
     // one word from word 5, "?0x.." any other request, "panel5" word 5
-    // changed on the front panel; each with the unit's clock in
+    // changed on the front panel, "lost:W5+1" a request a fault dropped
+    // before the unit heard it; each with the unit's clock in
     // microseconds. For telling afterwards who wrote a word first.
     struct HistoryEntry {
         std::uint64_t micros = 0;
@@ -165,7 +166,7 @@ private:
     void bootFirmware();
     void markPanelChange(std::size_t index);
     void remember(std::string what);
-    void rememberRequest(std::span<const std::uint8_t> request);
+    void rememberRequest(std::span<const std::uint8_t> request, const std::string& prefix = "");
 
     Ipv4Address address_;
     std::uint32_t identifier_;
