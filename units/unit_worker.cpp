@@ -57,6 +57,7 @@ void UnitWorker::setPolling(bool on) {
 // The flag an edit sets is set before this lock is taken, so the thread
 // either sees it when it looks or is already waiting when told.
 void UnitWorker::wake() {
+    lastWake_.store(Clock::now().time_since_epoch().count());
     { std::lock_guard g(mutex_); }
     wake_.notify_all();
 }
@@ -71,8 +72,10 @@ void UnitWorker::loop() {
     Clock::time_point nextPoll = Clock::now();
     Clock::time_point nextPush = Clock::now();
     // Whether the last round was a poll and nothing came after it, not even
-    // a wait: a push goes out right behind one.
+    // a wait, and when that poll began: a push goes out right behind a poll
+    // that began after the edits it sends were made.
     bool justPolled = false;
+    std::int64_t pollBegan = 0;
     while (!stop_.load()) {
         if (!requests_.empty()) {
             auto [task, done] = std::move(requests_.front());
@@ -94,7 +97,11 @@ void UnitWorker::loop() {
         // change made in the moment between that poll and the write can
         // still be missed: no request of the protocol closes that gap.
         const bool pushDue = jobs_.wantsPush() && now >= nextPush;
-        if (polling_.load() && (now >= nextPoll || (pushDue && !justPolled))) {
+        // A poll that was under way when the edit came may have read the
+        // unit before a change made since (a slow answer, a busy machine).
+        const bool polledSinceEdit = justPolled && pollBegan >= lastWake_.load();
+        if (polling_.load() && (now >= nextPoll || (pushDue && !polledSinceEdit))) {
+            pollBegan = Clock::now().time_since_epoch().count();
             lock.unlock();
             rounds_.fetch_add(1);
             jobs_.poll();

@@ -72,6 +72,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::pair<std::function<void()>, std::promise<void>>> requests_;
     std::atomic<bool> polling_{false};
+    // When the last edit woke the worker (steady clock ticks).
+    std::atomic<std::int64_t> lastWake_{0};
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> rounds_{0};
     std::thread thread_;

@@ -195,6 +195,46 @@ TEST_F(WorkerTest, AnEditNeverWritesItsWordOverAPanelChangeNoPollHasSeen) {
     EXPECT_EQ(unit.params, last.words) << "the unit holds the panel's +48 V and our gains";
 }
 
+// An edit made while a poll is under way (a slow answer, a busy machine):
+// that poll may have read the unit before a change made since, so the push
+// waits for a poll that began after the edit.
+TEST_F(WorkerTest, AnEditMadeDuringAPollIsPushedOnlyBehindALaterPoll) {
+    constexpr int kChannel = 3;
+    const std::size_t word = units::word::channel(kChannel);
+    std::atomic<int> stage{0};  // 1 hold the next poll, 2 in it, 3 edited, 4 panel armed, 5 done
+    units::ParameterImage panel;
+    unit.onRequest = [&](char letter) {
+        if (letter == 'P' && stage == 1) {
+            stage = 2;
+            while (stage != 3) std::this_thread::sleep_for(1ms);
+            stage = 4;  // answered without the change below
+            return;
+        }
+        if (stage == 4) {
+            // The panel changes another setting of the word just after the
+            // poll's answer, before anything else reaches the unit.
+            panel.words = unit.params;
+            (void)units::toggleSwitch(panel, kChannel, units::Switch::Phase);
+            unit.setFromPanel(word, panel[word]);
+            stage = 5;
+        }
+    };
+    auto c = create();
+    c->setPolling(true);
+    stage = 1;
+    ASSERT_TRUE(waitFor([&] { return stage == 2; }));
+    (void)c->edit([&](units::ParameterImage& image) {
+        return units::setGain(image, kChannel, 33, units::GainSource::Knob);
+    });
+    stage = 3;
+    ASSERT_TRUE(waitFor([&] { return stage == 5 && !c->dirty(); }));
+    units::ParameterImage expected = panel;
+    (void)units::setGain(expected, kChannel, 33, units::GainSource::Knob);
+    ASSERT_TRUE(waitFor([&] { return c->current()[word] == expected[word] && !c->dirty(); }));
+    c.reset();
+    EXPECT_EQ(unit.params[word], expected[word]) << "the panel's phase and our gain";
+}
+
 // Nobody waits for a unit's set-up when someone takes its outcome as it
 // comes: the controller shows the default image meanwhile, an edit made on
 // it keeps only the settings it changed once the unit is read, and the
