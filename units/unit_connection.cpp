@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "link/packed_text.h"
-#include "units/poll_failures.h"
 #include "units/setting_merge.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"
@@ -45,8 +44,9 @@ void UnitController::setUpOnWorker() {
         std::vector<link::ModelEntry> models;
         const link::Status s = readCatalogueOnWorker(models);
         if (link::ok(s)) r.catalogue = std::move(models);
-        // One whose answer was lost is read again by a later poll.
-        catalogueUnread_ = outcomeUnknown(s);
+        // One that failed (an answer lost, or a request the unit could not
+        // take, spoilt on the way) is read again by a later poll.
+        catalogueUnread_ = !link::ok(s);
         lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
     }
     report(std::move(r));

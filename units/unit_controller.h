@@ -394,7 +394,7 @@ private:
     // lock. And those of them set before the lost changed-words read.
     std::uint64_t wholeWords_ = 0;
     std::uint64_t wholeAtLostRead_ = 0;
-    // The catalogue read at set-up got no answer; when it was last tried.
+    // The catalogue read at set-up failed; when it was last tried.
     bool catalogueUnread_ = false;
     std::uint32_t lastCatalogueTry_ = 0;
     // A claim whose read failed: the image as the UI asked for the claim,

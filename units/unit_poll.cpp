@@ -118,13 +118,13 @@ UnitReport UnitController::pollOnWorker() {
         return r;
     };
 
-    // A catalogue whose read at set-up got no answer is asked again, at
-    // most once a second: without it the plug-ins are offered no models.
+    // A catalogue whose read at set-up failed is asked again, at most once
+    // a second: without it the plug-ins are offered no models.
     if (catalogueUnread_ && r.time - lastCatalogueTry_ >= kFullReadInterval) {
         lastCatalogueTry_ = r.time;
         std::vector<link::ModelEntry> models;
         const link::Status s = readCatalogueOnWorker(models);
-        catalogueUnread_ = outcomeUnknown(s);
+        catalogueUnread_ = !link::ok(s);
         if (unitTraceOn()) unitTrace(unitIndex_, "poll catalogue read again: " + std::to_string(static_cast<int>(s)));
         if (link::ok(s)) {
             UnitReport catalogue;

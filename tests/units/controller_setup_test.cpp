@@ -49,9 +49,10 @@ TEST_F(ControllerTest, CatalogueKeepsAtMost191Entries) {
     EXPECT_EQ(c->catalogue().back().name, "M190");
 }
 
-// A catalogue read whose answer is lost at set-up is made again by a poll,
-// at most once a second; one the unit refuses is not asked again.
-TEST_F(ControllerTest, ALostCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) {
+// A catalogue read that fails at set-up - its answer lost, or refused (a
+// request spoilt on the way is refused too) - is made again by a poll, at
+// most once a second, until it is answered.
+TEST_F(ControllerTest, AFailedCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) {
     unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"}};
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "reply lost");
@@ -70,8 +71,8 @@ TEST_F(ControllerTest, ALostCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) {
         clock.advance(1'000'000);
         ASSERT_TRUE(link::ok(c->pollUnit()));
         const int afterRetry = unit.count(Opcode::ReadModelList);
-        EXPECT_EQ(afterRetry > atSetUp, !refused);
-        EXPECT_EQ(c->catalogue().size(), refused ? 0u : 1u);
+        EXPECT_GT(afterRetry, atSetUp);
+        EXPECT_EQ(c->catalogue().size(), 1u);
         clock.advance(1'000'000);
         ASSERT_TRUE(link::ok(c->pollUnit()));
         EXPECT_EQ(unit.count(Opcode::ReadModelList), afterRetry) << "read once it was answered";
