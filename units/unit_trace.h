@@ -2,7 +2,8 @@
 // reads and what the images took from them), for finding out afterwards why
 // a unit ended up holding what it holds. Off unless the process starts with
 // QUADREL_TRACE_UNITS set; then one line per event goes to stderr, stamped
-// with the process clock (monotonic) in seconds. Any thread.
+// with the process clock (monotonic) in seconds. Any thread; the caller
+// never waits for the write (a thread of its own writes the lines).
 #pragma once
 
 #include <cstddef>
