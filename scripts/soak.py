@@ -955,15 +955,16 @@ class Lane:
             held = self.sim.words(pos)
             diffs = self.differences(pos, held)
             ok = not diffs
-            between = written_between(history, 5 + c)
+            between = written_between(history, 5 + c, result.get("start", panel_at))
             if diffs and between is not None:
-                # Orvalink read the unit, the panel changed the word, and
-                # Orvalink's write (built from that read) came right after:
-                # no request of the protocol can see a change made in that
-                # moment. Counted apart; the unit holds Orvalink's word.
+                # Orvalink read the unit after it took the edit, the panel
+                # changed the word, and Orvalink's write (built from that
+                # read) came next: no request of the protocol can see a
+                # change made in that moment. Counted apart; the unit holds
+                # Orvalink's word.
                 ok = True
-                self.note(pos, f"conflict: the panel's change came {between:.1f} ms before Orvalink's write, after "
-                               f"its read of the unit: written over ({S.describe(diffs)})")
+                self.note(pos, f"conflict: the panel's change came between Orvalink's read and its write "
+                               f"({between:.1f} ms apart): written over ({S.describe(diffs)})")
             elif diffs:
                 self.problem("conflict", f"unit {pos} {what}: " + S.describe(diffs))
             for w in S.TRACKED:
@@ -1534,14 +1535,15 @@ class Lane:
                 causes[key] = causes.get(key, 0) + 1
         row("conflicting edits (front panel and Orvalink on one channel word at once): every setting holds the "
             "last value written to it (of a setting both wrote, either's; a panel change made between Orvalink's "
-            "read of the unit and its write right after it, which no request can see, Orvalink's), and Orvalink's "
+            "read of the unit, made after it took the edit, and the write built from it, which no request can see, "
+            "Orvalink's), and Orvalink's "
             "view equals the unit's",
             f"{len(self.conflicts)} conflicts ({len(self.conflicts) - same} of different settings, {same} of the "
             f"same; pipe {sum(c['side'] == 'pipe' for c in self.conflicts)}, click "
             f"{sum(c['side'] == 'click' for c in self.conflicts)}; {ambiguous} with a request between the panel's "
             f"read and write; {len(between)} with the panel's change between Orvalink's read of the unit and its "
-            f"write right after it"
-            + (f", {max(between):.1f} ms apart at most" if between else "")
+            f"write built from it"
+            + (f", read and write {max(between):.1f} ms apart at most" if between else "")
             + f"): {len(lost_conflicts)} lost an edit"
             + (" (" + ", ".join(f"{n} {k}" for k, n in causes.items()) + ")" if causes else "")
             + f", {len(view_conflicts)} views differ",
@@ -1655,15 +1657,16 @@ def pipe_kind(rng):
                        [5, 1, 1, 2, 1, 1, 1, 0.3])[0]
 
 
-def written_between(history, word):
+def written_between(history, word, since):
     """From the unit's own history (the simulator's `history`, oldest
-    first): when the front panel's last change of `word` came between a
-    read of Orvalink's and a write of that word which followed the read
-    within 20 ms, or between a copy of that write lost on the way and the
-    copy sent again, with no request between the change and the write, the
-    milliseconds from the read (or the lost copy) to the write; else None.
-    That write was built from a read made before the change: no client can
-    tell."""
+    first, stamped with the monotonic clock like `since`): when the front
+    panel's last change of `word` came after a read of Orvalink's that the
+    unit took at `since` or later (Orvalink's edit was sent at `since`: a
+    read before it cannot be what the write was built from) and before
+    Orvalink's write of that word, with nothing but writes of the same push
+    (or copies of them lost on the way) between the read and the write, the
+    milliseconds from the read to the write; else None. Such a write was
+    built from a read made before the change: no client can tell."""
     events = []
     for item in history.split()[1:]:
         what, _, micros = item.rpartition("@")
@@ -1672,25 +1675,26 @@ def written_between(history, word):
     if not panel:
         return None
     i = panel[-1]
-    after = next((e for e in events[i + 1:] if not e[0].startswith("panel")), None)
-    before = next((e for e in reversed(events[:i]) if not e[0].startswith("panel")), None)
-    if after is None or before is None:
-        return None
 
     def writes_word(what, prefix=""):
         m = re.fullmatch(prefix + r"W(\d+)\+(\d+)", what)
         return bool(m) and int(m.group(1)) <= word < int(m.group(1)) + int(m.group(2))
 
-    if not writes_word(after[0]):
+    # After the change: copies of the word's write lost on the way, then
+    # the write that reached the unit.
+    after = [e for e in events[i + 1:] if not e[0].startswith("panel")]
+    while after and writes_word(after[0][0], "lost:"):
+        after.pop(0)
+    if not after or not writes_word(after[0][0]):
         return None
-    gap = (after[1] - before[1]) / 1000
-    # The same write, its first copy lost on the way before the change:
-    # sent again after it, still built from the read before.
-    if writes_word(before[0], "lost:"):
-        return gap
-    if before[0] not in ("P", "C", "F"):
+    # Before it: the push's writes (and lost copies), then the read.
+    for what, micros in reversed(events[:i]):
+        if what.startswith("panel") or re.fullmatch(r"(lost:)?W\d+\+\d+", what):
+            continue
+        if what in ("P", "C", "F") and micros >= since * 1e6:
+            return (after[0][1] - micros) / 1000
         return None
-    return gap if gap <= 20 else None
+    return None
 
 
 def loss_cause(trace, word, panel_at):
