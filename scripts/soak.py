@@ -40,6 +40,7 @@ with them still depends on timing).
 """
 
 import argparse
+import math
 import os
 import random
 import re
@@ -62,7 +63,8 @@ LOSSY_KINDS = [f"drop-requests {LOSS:.2f}, whole run", f"drop-replies {LOSS:.2f}
 POLLS_GOAL = 9.5          # polls per second of a unit without faults
 LATENESS_GOAL_MS = 50     # the UI thread's heartbeat never later than this
 SETTLE = 45               # seconds an edit has to reach the unit
-# ... one of a lossy unit: each request lost costs the link's time-out,
+# ... one of a lossy unit (for the whole run, or while its switched faults
+# drop requests or replies): each request lost costs the link's time-out,
 # which doubles at every loss up to 4 s, and a push held back by a lost
 # request waits for a good poll first.
 LOSSY_SETTLE = 120
@@ -185,6 +187,10 @@ class Lane:
         self.crashes = []
         self.fault_kind = {}       # position -> current fault kind (or mute/reserve)
         self.fault_epoch = {pos: 0 for pos in range(1, args.units + 1)}   # counts the changes
+        # position -> when its last spell of lost requests or replies ended
+        # (infinity while it lasts): a wait that overlapped one is a lossy
+        # unit's wait.
+        self.lossy_until = {}
         # Held while a unit's faults are changed, and through a mute or a
         # reservation (the fault switcher leaves such a unit alone).
         self.fault_locks = {pos: threading.Lock() for pos in range(1, args.units + 1)}
@@ -411,6 +417,10 @@ class Lane:
     def set_kind(self, pos, kind):
         """The unit's faults changed: the polls from here are of `kind`."""
         with self.lock:
+            if kind in ("drop-requests", "drop-replies"):
+                self.lossy_until[pos] = math.inf
+            elif self.lossy_until.get(pos) == math.inf:
+                self.lossy_until[pos] = now()
             self.fault_kind[pos] = kind
             self.fault_epoch[pos] += 1
 
@@ -421,8 +431,12 @@ class Lane:
     def differences(self, pos, words):
         return S.differences(self.ledger[pos], words, self.allowed.get(pos))
 
-    def deadline(self, pos):
-        return LOSSY_SETTLE if pos in self.lossy else SETTLE
+    def deadline(self, pos, since):
+        """When a wait begun at `since` for unit `pos` gives up: a unit that
+        lost requests or replies meanwhile, for the run or for a spell of
+        switched faults, has a lossy unit's time."""
+        lossy = pos in self.lossy or self.lossy_until.get(pos, -math.inf) >= since
+        return since + (LOSSY_SETTLE if lossy else SETTLE)
 
     def settled(self, pos, timeout=None, view=False):
         """Waits until the unit holds what was written last, setting by
@@ -430,8 +444,9 @@ class Lane:
         change left unread; with `view`, Orvalink's view is the unit's too,
         so no edit of its own is still on its way). A setting two roads wrote
         at once then keeps what the unit holds."""
-        deadline = now() + (timeout or self.deadline(pos))
+        since = now()
         while True:
+            deadline = since + timeout if timeout else self.deadline(pos, since)
             words = self.sim.words(pos)
             same = not self.differences(pos, words)
             unread = pos <= self.app_units and int(self.sim.info(pos).get("change-mask", "0"), 16) != 0
@@ -470,8 +485,9 @@ class Lane:
         learns of a front-panel change only when a read of it gets through:
         a settings file saved or a click made before then starts from the
         program's view, which is behind."""
-        deadline = now() + (timeout or self.deadline(pos))
+        since = now()
         while True:
+            deadline = since + timeout if timeout else self.deadline(pos, since)
             words = self.app_words(pos)
             diffs = S.differences(self.ledger[pos], words) if words else ["no answer"]
             if not diffs:
