@@ -129,7 +129,9 @@ void ActiveUnits::disconnectAll() {
         if (e.controller) e.controller->setPolling(false);
     for (ActiveEntry& e : table_.active())
         if (e.controller) done.push_back(e.controller->disconnectLater());
-    waitAll(done);
+    // A worker waiting out a silent unit's time-out finishes that request
+    // first; the window stays painted meanwhile.
+    context_.shell.waitPainting([&] { waitAll(done); });
     showReports();
 }
 

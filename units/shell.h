@@ -5,6 +5,7 @@
 // answers and records. UI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,9 @@ public:
     // Shows the box and returns the button pressed.
     virtual Answer ask(const MessageBox& box) = 0;
     // The small window that says the program is busy ("Loading..." image or a
-    // notice). It is shown while the caller keeps the UI thread busy (and may
-    // hold the unit lock), so it must not run the event loop: nothing may be
-    // dispatched re-entrantly from here.
+    // notice). It is shown while the caller keeps the UI thread busy, so it
+    // must not run the event loop: nothing may be dispatched re-entrantly
+    // from here.
     virtual void showWaitWindow(const std::string& text) = 0;
     virtual void hideWaitWindow() = 0;
     virtual void setWaitCursor(bool on) = 0;
@@ -70,6 +71,10 @@ public:
     virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
     // Shows a file dialog and returns the choice.
     virtual FileChoice chooseFile(const FileDialog& dialog) = 0;
+    // Runs `wait`, which waits for other threads (the units' workers
+    // releasing their units), while the windows go on painting; nothing of
+    // the program runs meanwhile. Without windows the caller simply waits.
+    virtual void waitPainting(const std::function<void()>& wait) { wait(); }
 };
 
 }  // namespace quadrel::units

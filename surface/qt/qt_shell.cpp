@@ -196,6 +196,13 @@ void QtShell::runBusy(const std::function<void()>& work) {
     helper.join();
 }
 
+void QtShell::waitPainting(const std::function<void()>& wait) {
+    // After the application object has gone (the last release at exit)
+    // there is nothing left to paint.
+    if (QCoreApplication::instance() == nullptr) return wait();
+    runBusy(wait);
+}
+
 units::UnitFinder QtShell::keepingWindowsPainted(units::UnitFinder find) {
     return [this, find = std::move(find)](std::vector<units::UnitRecord>& found) {
         link::Status status = link::Status::Ok;

@@ -43,6 +43,7 @@ public:
     void setWaitCursor(bool on) override;
     int popupMenu(const std::vector<units::MenuItem>& items) override;
     units::FileChoice chooseFile(const units::FileDialog& dialog) override;
+    void waitPainting(const std::function<void()>& wait) override;
 
     // Runs `work` on a helper thread; meanwhile this thread keeps the
     // windows painted (the wait window's spinner turns) but runs nothing of

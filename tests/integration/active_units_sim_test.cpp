@@ -144,6 +144,20 @@ TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetU
     control("fault 2 clear");
 }
 
+// Releasing every unit (before a flash job, at close) waits for the worker
+// of a unit that answers late; the window goes on painting meanwhile, and
+// every unit is released when the wait ends.
+TEST_F(ActiveUnitsSim, ReleasingEveryUnitWaitsWithTheWindowPainted) {
+    ASSERT_NO_FATAL_FAILURE(activate(2));
+    control("fault 2 delay 400");
+    const int waits = shell.paintedWaits;
+    active.disconnectAll();
+    EXPECT_EQ(shell.paintedWaits, waits + 1);
+    for (int i : {0, 1})
+        server->withUnit(testUnit(i), [&](sim::SimUnit& u) { EXPECT_FALSE(u.reservedBy().has_value()) << i; });
+    control("fault 2 clear");
+}
+
 TEST_F(ActiveUnitsSim, CatalogueReachesTheModelsMenu) {
     ASSERT_NO_FATAL_FAILURE(activate(1));
     units::UnitController& unit = *active.controller(0);

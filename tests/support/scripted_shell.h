@@ -24,6 +24,7 @@ public:
     std::vector<std::string> waitWindows;  // texts, in order
     int waitWindowsHidden = 0;
     bool waitCursor = false;
+    int paintedWaits = 0;  // waits for other threads made through waitPainting
     int unanswered = 0;  // questions that fell back to the default
 
     // Runs while a question is up, as the event loop of a real box runs.
@@ -47,6 +48,10 @@ public:
     void showWaitWindow(const std::string& text) override { waitWindows.push_back(text); }
     void hideWaitWindow() override { ++waitWindowsHidden; }
     void setWaitCursor(bool on) override { waitCursor = on; }
+    void waitPainting(const std::function<void()>& wait) override {
+        ++paintedWaits;
+        wait();
+    }
     int popupMenu(const std::vector<units::MenuItem>& items) override {
         menus.push_back(items);
         if (menuChoices.empty()) return 0;
