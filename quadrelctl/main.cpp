@@ -26,10 +26,12 @@
 #include "units/roster.h"
 #include "units/sample_rates.h"
 #include "units/unit_session.h"
+#include "quadrelctl/bash_completion.h"
 #include "quadrelctl/console_shell.h"
 #include "quadrelctl/file_dump.h"
 #include "quadrelctl/flash_commands.h"
 #include "quadrelctl/image_text.h"
+#include "quadrelctl/man_page.h"
 #include "quadrelctl/pipe_commands.h"
 #include "quadrelctl/watch_line.h"
 
@@ -449,6 +451,7 @@ int activateCommand(Call& call) {
 }
 
 int helpCommand(Call& call);
+int versionCommand(Call& call);
 
 int emulationsCommand(Call& call) {
     const int status = ctl::emulationsCommand(call.args, call.client().transport());
@@ -523,25 +526,12 @@ constexpr std::array kCommands = {
     Command{"firmware", kFirmwareUsage, kFirmwareHelp, firmwareCommand},
     Command{"pipe", kPipeUsage, kPipeHelp, pipeCommand},
     Command{"help", "help, --help", "this text", helpCommand},
+    Command{"version", "version, --version", "the program's version", versionCommand},
 };
-
-// Splits text into lines (no line end kept; no empty last line).
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        out.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    }
-    return out;
-}
 
 std::string helpText() {
     constexpr std::size_t kHelpColumn = 31;  // where help lines start
-    std::string text =
-        "usage: quadrelctl COMMAND [ARGUMENTS]\n\n"
-        "Talks to Quadrel units on the local network (UDP port 6060).\n\n"
-        "commands:\n";
+    std::string text = "usage: quadrelctl COMMAND [ARGUMENTS]\n\n" + std::string(kSummary) + "\n\ncommands:\n";
     for (const Command& c : kCommands) {
         const auto forms = lines(c.usage);
         const auto help = lines(c.help);
@@ -560,15 +550,37 @@ std::string helpText() {
         if (c.details)
             for (std::string_view line : lines(*c.details)) text += "  " + std::string(line) + "\n";
     }
-    text +=
-        "\nADDRESS is a dotted IPv4 address such as 10.77.0.11.\n\n"
-        "A failure prints the unit link's status text on standard error and exits 1;\n"
-        "a usage error exits 2; a flash command stopped by Ctrl-C exits 130.\n";
+    text += "\n" + std::string(kAddressNote) + "\n\n" + std::string(kExitNote) + "\n";
     return text;
 }
 
 int helpCommand(Call&) {
     std::fputs(helpText().c_str(), stdout);
+    return 0;
+}
+
+int versionCommand(Call& call) {
+    if (!call.args.empty()) return call.wrongUsage();
+    std::printf("quadrelctl %s\n", QUADREL_VERSION);
+    return 0;
+}
+
+std::vector<DocumentedCommand> documentedCommands() {
+    std::vector<DocumentedCommand> out;
+    for (const Command& c : kCommands)
+        out.push_back({c.name, c.usage, c.help, c.details ? *c.details : std::string_view{}});
+    return out;
+}
+
+// The build writes the installed completion script and manual page with
+// these (hidden options).
+int printBashCompletion() {
+    std::fputs(bashCompletion(documentedCommands(), kEditHelp).c_str(), stdout);
+    return 0;
+}
+
+int printManPage() {
+    std::fputs(manPage(documentedCommands(), QUADREL_VERSION, QUADREL_RELEASE_DATE).c_str(), stdout);
     return 0;
 }
 
@@ -585,6 +597,9 @@ int run(const std::vector<std::string>& args) {
     if (args.empty()) return usage("no command given");
     std::string_view name = args[0];
     if (name == "--help" || name == "-h") name = "help";
+    if (name == "--version") name = "version";
+    if (name == "--bash-completion") return printBashCompletion();
+    if (name == "--man") return printManPage();
     for (const Command& c : kCommands) {
         if (c.name != name) continue;
         Call call(c, std::vector<std::string>(args.begin() + 1, args.end()));

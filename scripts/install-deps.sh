@@ -9,6 +9,9 @@
 # xwd (x11-apps) takes the screenshot of its editor.
 # liblo builds Orvalink's OSC remote control; its tools (oscsend, oscdump)
 # test it from outside.
+# The Debian packages: help2man writes the manual pages, dpkg-dev and file
+# compute Depends (dpkg-shlibdeps); lintian, appstream, desktop-file-utils,
+# man-db and bash-completion check what the packages install.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
@@ -18,6 +21,7 @@ packages=(
   xvfb openbox python3
   lv2-dev sordi lilv-utils jalv jackd2 ardour libx11-dev x11-apps
   liblo-dev liblo-tools
+  help2man dpkg-dev file lintian appstream desktop-file-utils man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

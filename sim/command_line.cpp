@@ -34,6 +34,7 @@ std::string helpText() {
         "                        the reply; exit status 0 for ok, 1 for an error\n"
         "  --verbose             trace every request on standard error\n"
         "  --help                this text\n"
+        "  --version             the program's version\n"
         "\n"
         "Control commands (one per line, reply \"ok ...\" or \"error: ...\"):\n";
     text += controlCommandSummary();

@@ -53,6 +53,10 @@ int sendCommand(const std::string& path, const std::string& line) {
 int main(int argc, char** argv) {
     using namespace quadrel::sim;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("quadrel-sim %s\n", QUADREL_VERSION);
+        return 0;
+    }
     std::string error;
     const auto cl = parseCommandLine(args, error);
     if (!cl) {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tavo-host [--module PATH] COMMAND...\n"
+    "       tavo-host --help | --version\n"
     "  types                 list the plug-in types the module registers\n"
     "  insert TYPE|NAME      insert an instance by type ID ('AAAA') or name (\"Unit 1 Chn 1\")\n"
     "  use N                 make instance N the current one\n"
@@ -32,14 +33,18 @@ constexpr const char* kUsage =
     "  choose N              choose item N of the editor's open popup (0: close it)\n"
     "  type TEXT             enter TEXT into the editor's open text field\n";
 
-// libTavo.so next to the folder of this program (the build's layout).
+// libTavo.so next to the folder of this program (the build's layout), else
+// where the install puts it beside bin/ (TAVO_HOST_INSTALLED_MODULE, relative
+// to the prefix).
 std::string defaultModule() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "libTavo.so";
     std::string path(self, static_cast<std::size_t>(n));
     path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/libTavo.so";
+    const std::string root = path.substr(0, path.rfind('/'));
+    const std::string built = root + "/libTavo.so";
+    return access(built.c_str(), F_OK) == 0 ? built : root + "/" TAVO_HOST_INSTALLED_MODULE;
 }
 
 }  // namespace
@@ -50,6 +55,10 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "--module") {
         modulePath = args[1];
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "tavo-host " << QUADREL_VERSION << "\n";
+        return 0;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;

@@ -1,5 +1,6 @@
 #include "surface/qt/app_icon.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,12 +10,10 @@
 
 namespace quadrel::qt {
 
-namespace {
-
-QPixmap drawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage appIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
 
@@ -54,14 +53,13 @@ QPixmap drawIcon(int size) {
     p.setPen(Qt::NoPen);
     p.setBrush(led);
     p.drawEllipse(QPointF(52, 11), 3.6, 3.6);
-    return pixmap;
+    p.end();
+    return image;
 }
-
-}  // namespace
 
 QIcon appIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(drawIcon(size));
+    for (int size : kAppIconSizes) icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }
 

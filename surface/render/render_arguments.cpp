@@ -10,6 +10,7 @@ namespace quadrel::surface {
 
 const char* const kRenderUsage =
     "usage: quadrel-render OUT.png [options]\n"
+    "       quadrel-render --help | --version\n"
     "  --shrunk                    the shrunk view (default: expanded)\n"
     "  --disconnected, --reserved  the picture such a unit is shown as\n"
     "  --name TEXT                 the unit's name\n"

@@ -10,6 +10,10 @@
 
 int main(int argc, char** argv) {
     using quadrel::surface::kRenderUsage;
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("quadrel-render %s\n", QUADREL_VERSION);
+        return 0;
+    }
     if (argc < 2 || std::string(argv[1]) == "--help") {
         std::fputs(kRenderUsage, argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
