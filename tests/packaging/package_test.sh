@@ -89,11 +89,11 @@ for png in "$root/$hicolor"/*/apps/"$app_id".png; do
 done
 
 # The programs answer from where they are installed.
-[ "$("$root/usr/bin/orvalink" --version)" = "orvalink $version" ] || fail "orvalink --version"
-for program in quadrelctl quadrel-sim quadrel-render tavo-host; do
+for program in orvalink quadrelctl quadrel-sim quadrel-render tavo-host; do
   [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+  help=$("$root/usr/bin/$program" --help) || fail "$program --help exits $?"
+  grep -qi "^usage: $program " <<<"$help" || fail "$program --help: $(head -1 <<<"$help")"
 done
-"$root/usr/bin/quadrelctl" --help | grep -q "^usage: quadrelctl COMMAND" || fail "quadrelctl --help"
 # tavo-host finds the module the package installed beside it.
 "$root/usr/bin/tavo-host" types | grep -q "Unit 1 Chn 1" || fail "tavo-host types with the installed module"
 
