@@ -107,8 +107,11 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
         const ParameterImage defaults = ParameterImage::defaultImage();
         for (std::size_t w = 0; w < kImageWords; ++w) {
             // A word the UI edited after it asked for this read is newer
-            // than the unit's and waits to be sent.
+            // than the unit's and waits to be sent: the settings that edit
+            // changed stay, the others are the unit's (a front-panel change
+            // to the same channel word is kept).
             if (editsFrom && current_[w] != (*editsFrom)[w]) {
+                current_[w] = mergeBySetting(w, (*editsFrom)[w], current_[w], words[w], Prefer::Ours);
                 kept = kept || current_[w] != words[w];
                 continue;
             }

@@ -237,11 +237,14 @@ TEST_F(ControllerTest, RenameTheUnitRefusesChangesNothingElse) {
 
 // A reconnection nobody waits for: an edit made after it was asked (on the
 // UI thread, while the worker claims the unit) is newer than the unit's
-// words its read brings, and is kept and sent; the other words are the unit's.
+// words its read brings, and is kept and sent; the other settings are the
+// unit's, also those of the edited word (a Hi-Z switched on at the front
+// panel meanwhile was written off again with our whole word).
 TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedIsKeptAndSent) {
     auto c = create();
     c->disconnect();
     unit.params[7] = 0x80577;  // changed on the unit meanwhile
+    unit.params[5] |= 1u << units::bit::kHiZ;
     unit.onRequest = [&](char letter) {
         if (letter != 'I') return;
         unit.onRequest = nullptr;
@@ -254,6 +257,7 @@ TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedIsKeptAndSent) {
     EXPECT_TRUE(c->dirty());
     c->syncRound();
     EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
+    EXPECT_NE(unit.params[5] & (1u << units::bit::kHiZ), 0u);
     EXPECT_EQ(unit.params[7], 0x80577u);
 }
 
