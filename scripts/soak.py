@@ -81,6 +81,7 @@ TRACE_PATHS = [
     ("push read after a write of unknown outcome", "push: read after a write of unknown outcome"),
     ("push waits for a poll before writing again", "push: waits for a poll (a tried word reads as before)"),
     ("push read: unit changed", "push: once-a-second read found the unit changed"),
+    ("push read failed", "push: once-a-second read lost (waits for a good poll)"),
 ]
 TRACE_WORDS = [(" merged", "word merged setting by setting"),
                (" kept ours", "word kept our edit over the unit's"),

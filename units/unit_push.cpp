@@ -72,11 +72,16 @@ link::Status UnitController::pushChanges() {
         std::array<std::uint32_t, kImageWords> words{};
         const bool afterUnknown = unconfirmed_.has_value();
         const link::Status s = readAllWords(words);
-        if (!link::ok(s) && afterUnknown) {
-            if (unitTraceOn()) unitTrace(unitIndex_, "push read before writing again failed: " + std::to_string(static_cast<int>(s)));
-            return s;  // stays dirty: read again next round
+        if (!link::ok(s) && (afterUnknown || outcomeUnknown(s))) {
+            // Stays dirty. After a read the unit did not answer, the poll
+            // that let this push out is a time-out old: a front-panel change
+            // made meanwhile would be written over. A good poll comes first.
+            if (unitTraceOn())
+                unitTrace(unitIndex_, std::string(afterUnknown ? "push read before writing again" : "push read") +
+                                          " failed: " + std::to_string(static_cast<int>(s)));
+            return s;
         }
-        // A failed periodic read leaves the sent image as it was.
+        // A periodic read the unit refused leaves the sent image as it was.
         if (link::ok(s)) {
             bool missing = false;
             {

@@ -342,6 +342,30 @@ TEST_F(ControllerTest, PushReadsTheWholeImageAtMostOncePerSecond) {
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 2);
 }
 
+// The once-a-second read lost: nothing is written before a poll has read
+// the unit again. The write used to go out right after the read's time-out,
+// built from what the unit held before it, over a front-panel change made
+// meanwhile.
+TEST_F(ControllerTest, APushWhosePeriodicReadIsLostWritesOnlyBehindAGoodPoll) {
+    auto c = create();
+    const std::uint64_t start = clock.nowMicros();
+    unit.forget();
+    clock.set(start + 1'100'000);
+    unit.loseReplies[link::byte(Opcode::ReadParameters)] = 1;
+    (void)c->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    unit.setFromPanel(5, unit.params[5] | (1u << units::bit::kHiZ));
+    c->syncRound();
+    EXPECT_TRUE(unit.writes.empty());
+    EXPECT_TRUE(c->error());
+    for (int round = 0; round < 4 && c->dirty(); ++round) {
+        ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+        c->syncRound();
+    }
+    EXPECT_FALSE(c->dirty());
+    EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
+    EXPECT_NE(unit.params[5] & (1u << units::bit::kHiZ), 0u);
+}
+
 TEST_F(ControllerTest, EditedIndicatorFollowsWordsOneToFortyOneAgainstTheSavedImage) {
     auto c = create();
     const std::uint32_t original = c->current()[41];
