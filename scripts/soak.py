@@ -1697,10 +1697,10 @@ def written_between(history, word, since):
         m = re.fullmatch(prefix + r"W(\d+)\+(\d+)", what)
         return bool(m) and int(m.group(1)) <= word < int(m.group(1)) + int(m.group(2))
 
-    # After the change: copies of the word's write lost on the way, then
-    # the write that reached the unit.
+    # After the change: the push's other writes and copies lost on the
+    # way, then the write of the word that reached the unit.
     after = [e for e in events[i + 1:] if not e[0].startswith("panel")]
-    while after and writes_word(after[0][0], "lost:"):
+    while after and re.fullmatch(r"(lost:)?W\d+\+\d+", after[0][0]) and not writes_word(after[0][0]):
         after.pop(0)
     if not after or not writes_word(after[0][0]):
         return None
