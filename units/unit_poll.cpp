@@ -33,7 +33,13 @@ void UnitController::pollTurn() {
     UnitReport r = pollOnWorker();
     // Counted here, before anything else runs on this worker: a push never
     // slips in between a failed poll and the error flag it sets.
+    const int inARow = counts_.failures + 1;
     const std::uint32_t now = countPoll(counts_, r.outcome, status_.load(), current());
+    if (unitTraceOn() && !link::ok(r.outcome))
+        unitTrace(unitIndex_, now == unit_status::kNotResponding && status != unit_status::kNotResponding
+                                  ? "poll failed: not responding after " + std::to_string(inARow) + " failed polls in a row"
+                                  : "poll failed (" + std::to_string(counts_.failures) + " in a row): " +
+                                        std::to_string(static_cast<int>(r.outcome)));
     error_.store(!link::ok(r.outcome));
     status_.store(now);
     report(std::move(r));
