@@ -205,6 +205,11 @@ class Lane:
         self.reserve_checks = []
         self.false_declarations = 0
         self.lossy_declarations = 0  # a lossy unit's polls failed in a row as many times as the rule says
+        # Lossy units declared not responding by the rule, not yet reconnected
+        # by their lane: what their road meets meanwhile (edits Orvalink
+        # drops, a view that stands still) is told, not counted.
+        self.declared_lossy = set()
+        self.lane = threading.local()            # the position a lane thread drives
         self.pipe_readbacks = [0, 0]   # done, differing
         self.conflicts = []        # dicts: one per conflict episode
         self.lossy_settle = []     # seconds each edit on a lossy unit took to be seen on it
@@ -405,7 +410,12 @@ class Lane:
 
     def problem(self, check, text):
         with self.lock:
-            self.problems.append((check, text))
+            excused = getattr(self.lane, "pos", None) in self.declared_lossy
+            if not excused:
+                self.problems.append((check, text))
+        if excused:
+            self.note(self.lane.pos, f"while declared not responding by the rule: {check}: {text}")
+            return
         print(f"[{self.name}] {check}: {text}", flush=True)
         self.note(0, f"PROBLEM {check}: {text}")
 
@@ -1147,7 +1157,13 @@ class Lane:
                 for pos in taking:
                     self.expect_settled(pos, "project load")
             else:
-                for pos in range(1, self.app_units + 1):
+                # A unit Orvalink does not reach (a lossy one declared not
+                # responding) is saved as last seen: only the others are
+                # held to what the unit holds.
+                status = self.app_status() or {}
+                reached = [pos for pos in range(1, self.app_units + 1)
+                           if status.get(pos, (0,))[0] == AVAILABLE and pos not in self.declared_lossy]
+                for pos in reached:
                     self.caught_up(pos)
                 path = os.path.join(self.work, "files", f"project-{self.rng.randrange(3)}.vrp")
                 reply = self.automation(f"save-all {path}")
@@ -1157,7 +1173,7 @@ class Lane:
                 # Records in the row's order; a project loads by place, so
                 # the records are kept by place.
                 records = {place: self.file_words(path, place) for place in range(self.app_units)}
-                for pos in range(1, self.app_units + 1):
+                for pos in reached:
                     diffs = S.differences(self.ledger[pos], records[self.place[pos]])
                     if diffs:
                         self.problem("settings file", f"project record {self.place[pos]} (unit {pos}) does not "
@@ -1275,6 +1291,7 @@ class Lane:
 
     def unit_worker(self, pos):
         in_app = pos <= self.app_units
+        self.lane.pos = pos
         while not self.stop.is_set():
             # A unit outside the application goes on through Orvalink's
             # project loads and reconnections.
@@ -1284,7 +1301,23 @@ class Lane:
                 self.busy_units += in_app
             try:
                 r = self.rng.random()
-                if not in_app:
+                if pos in self.declared_lossy:
+                    # As the user would: the reconnect click, once the
+                    # road that met the declaration has ended.
+                    with self.fault_locks[pos]:
+                        back = self.reconnect(pos)
+                    with self.lock:
+                        self.declared_lossy.discard(pos)
+                    if not back:
+                        self.problem("recovery", f"unit {pos} declared not responding by the rule did not come back")
+                    else:
+                        # Orvalink dropped the edits made meanwhile and
+                        # read the unit again: it holds what the unit holds.
+                        words = self.sim.words(pos)
+                        for w in S.TRACKED:
+                            self.ledger[pos][w] = words[w]
+                        self.allowed.pop(pos, None)
+                elif not in_app:
                     (self.road_ctl_edit if r < 0.7 else self.road_panel)(pos)
                 elif r < 0.28:
                     self.road_pipe(pos)
@@ -1400,6 +1433,7 @@ class Lane:
                             # the rule is kept, the declaration is right.
                             with self.lock:
                                 self.lossy_declarations += 1
+                                self.declared_lossy.add(pos)
                             self.note(pos, f"declared not responding after its polls failed in a row "
                                            f"(faults: {self.fault_kind.get(pos)})")
                         elif answering:
