@@ -58,12 +58,14 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+bool writeThenRename(const std::string& path, std::span<const std::uint8_t> bytes, bool durable) {
     const std::string temp = path + ".tmp";
     {
         Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (fd.get() < 0) return false;
-        if (!writeAt(fd.get(), bytes, 0) || ::fsync(fd.get()) != 0 || !fd.close()) {
+        if (!writeAt(fd.get(), bytes, 0) || (durable && ::fsync(fd.get()) != 0) || !fd.close()) {
             ::unlink(temp.c_str());
             return false;
         }
@@ -73,6 +75,16 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return writeThenRename(path, bytes, true);
+}
+
+bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return writeThenRename(path, bytes, false);
 }
 
 bool writeFileRegions(const std::string& path, std::span<const FileRegion> regions) {

@@ -19,6 +19,12 @@ namespace quadrel::platform {
 [[nodiscard]] bool writeFileAtomically(const std::string& path,
                                        std::span<const std::uint8_t> bytes);
 
+// The same for a reader (whole old or whole new content), without waiting
+// for the disk: after a crash the file may hold either. For files that
+// pass a moment's answer to another program; an fsync can take seconds
+// while the machine writes other programs' data.
+[[nodiscard]] bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
 struct FileRegion {
     std::uint64_t offset = 0;
     std::span<const std::uint8_t> bytes;

@@ -175,9 +175,10 @@ void Automation::poll() {
     busy_ = true;
     const std::string reply = perform(line) + "\n";
     busy_ = false;
-    if (!platform::writeFileAtomically(folder_ + kReplyFile,
-                                       std::span(reinterpret_cast<const std::uint8_t*>(reply.data()),
-                                                 reply.size())))
+    // Whole for the reader; never waited for on the disk (the UI thread
+    // writes it, several times a second while a driver asks).
+    if (!platform::replaceFile(folder_ + kReplyFile,
+                               std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size())))
         std::fprintf(stderr, "automation: cannot write %s%s\n", folder_.c_str(), kReplyFile);
 }
 
