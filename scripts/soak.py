@@ -57,6 +57,7 @@ import soak_settings as S
 
 MUTE_LIMIT = 11           # failed polls that declare a unit not responding
 NOT_RESPONDING, RESERVED, AVAILABLE = 99, 90, 100
+NO_IDENTIFY = 97   # its Identify reply lost at the claim: polled on, its edits wait for it
 FAULT_KINDS = ["none", "drop-requests", "drop-replies", "delay", "corrupt", "complement"]
 LOSS = 0.30               # the lossy units' share of requests or replies lost, the whole run
 LOSSY_KINDS = [f"drop-requests {LOSS:.2f}, whole run", f"drop-replies {LOSS:.2f}, whole run"]
@@ -1143,7 +1144,7 @@ class Lane:
                 # no edits: the reconnection reads what it holds.
                 status = self.app_status() or {}
                 taking = [pos for pos in range(1, self.app_units + 1)
-                          if status.get(pos, (0,))[0] == AVAILABLE]
+                          if status.get(pos, (0,))[0] in (AVAILABLE, NO_IDENTIFY)]
                 reply = self.automation(f"load-all {path}")
                 if not reply.startswith("ok"):
                     self.problem("settings file", f"load-all: {reply}")

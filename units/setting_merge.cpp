@@ -75,4 +75,12 @@ std::uint32_t mergeBySetting(std::size_t w, std::uint32_t base, std::uint32_t ou
     return merged;
 }
 
+bool writeArrived(std::size_t w, std::uint32_t before, std::uint32_t tried, std::uint32_t now) {
+    const std::span<const Setting> settings = settingsOf(w);
+    if (settings.empty()) return now == tried;
+    for (const Setting s : settings)
+        if (field(tried, s) != field(before, s) && field(now, s) == field(tried, s)) return true;
+    return false;
+}
+
 }  // namespace quadrel::units

@@ -24,4 +24,10 @@ bool mergesBySetting(std::size_t word);
 std::uint32_t mergeBySetting(std::size_t word, std::uint32_t base, std::uint32_t ours,
                              std::uint32_t theirs, Prefer prefer);
 
+// After a write of unknown outcome that tried `tried` over `before`, the
+// unit holds `now`, which is neither: whether the write arrived (and the unit
+// changed the word since). It did when any setting the write changed holds
+// the value the write gave it; a word without settings, when it is `tried`.
+bool writeArrived(std::size_t word, std::uint32_t before, std::uint32_t tried, std::uint32_t now);
+
 }  // namespace quadrel::units

@@ -48,6 +48,11 @@ void UnitController::setUpOnWorker() {
         // take, spoilt on the way) is read again by a later poll.
         catalogueUnread_ = !link::ok(s);
         lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
+    } else if (status_.load() == unit_status::kNoIdentify) {
+        // Its Identify reply lost, the unit is polled on: its catalogue is
+        // read by a poll once it answers, as after a failed read.
+        catalogueUnread_ = true;
+        lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
     }
     report(std::move(r));
 }
@@ -110,16 +115,18 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
             // than the unit's and waits to be sent: the settings that edit
             // changed stay, the others are the unit's (a front-panel change
             // to the same channel word is kept).
+            // A word set whole (a settings file loaded) keeps every setting.
+            const bool whole = ((wholeWords_ >> w) & 1u) != 0;
             if (editsFrom && current_[w] != (*editsFrom)[w]) {
-                current_[w] = mergeBySetting(w, (*editsFrom)[w], current_[w], words[w], Prefer::Ours);
+                if (!whole) current_[w] = mergeBySetting(w, (*editsFrom)[w], current_[w], words[w], Prefer::Ours);
                 kept = kept || current_[w] != words[w];
                 continue;
             }
             // One it edited before the unit was ever read was made to the
-            // default image: the settings that edit changed stay, the
-            // others are the unit's.
+            // default image: the settings that edit changed stay (all of a
+            // word set whole), the others are the unit's.
             if (((editedWhileSettingUp_ >> w) & 1u) != 0) {
-                current_[w] = mergeBySetting(w, defaults[w], current_[w], words[w], Prefer::Ours);
+                if (!whole) current_[w] = mergeBySetting(w, defaults[w], current_[w], words[w], Prefer::Ours);
                 kept = kept || current_[w] != words[w];
                 continue;
             }

@@ -213,9 +213,14 @@ UnitReport UnitController::pollOnWorker() {
                     if (!ours && where.wordCount == 1) {
                         // What the unit held before its change: what a write
                         // of unknown outcome tried when the word reads as
-                        // before it (the unit set it back), else what we knew.
+                        // before it (the unit set it back) or when the write
+                        // arrived (a setting it changed holds its value), else
+                        // what we knew.
                         const std::uint32_t held =
-                            unconfirmed_ && words[w] == sent_[w] ? (*unconfirmed_)[w] : sent_[w];
+                            unconfirmed_ && (words[w] == sent_[w] ||
+                                             writeArrived(w, sent_[w], (*unconfirmed_)[w], words[w]))
+                                ? (*unconfirmed_)[w]
+                                : sent_[w];
                         // Setting by setting: what the unit changed is the
                         // unit's, an edit of another setting still waits.
                         if (!newerWhole)

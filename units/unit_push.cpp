@@ -56,6 +56,9 @@ link::Status UnitController::pushChanges() {
                                       current_.words.begin() + kEditedLast + 1,
                                       saved_.words.begin() + kEditedFirst));
     }
+    // A unit whose Identify reply was lost is polled on and connected by its
+    // first good poll: its edits wait for that, as for a poll.
+    if (status() == unit_status::kNoIdentify && link_) return kAwaitingPoll;
     if (!connected) return link::Status::Ok;
     if (!link_) return link::Status::Ok;
     // Never the default image over the unit's settings: the poll reads them first.
@@ -167,6 +170,10 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
         // What the unit holds when nothing but our own writes touched it.
         const std::uint32_t ours = unconfirmed_ ? (*unconfirmed_)[w] : sent_[w];
         if (words[w] == sent_[w] || words[w] == ours) continue;
+        // What the unit's change is measured from: what a write of unknown
+        // outcome tried when it arrived (a setting it changed holds its
+        // value), else what the unit held before it, our edit still waiting.
+        const std::uint32_t base = unconfirmed_ && !writeArrived(w, sent_[w], ours, words[w]) ? sent_[w] : ours;
         // A word with no edit of ours waiting takes the unit's change. With
         // one, the two are merged setting by setting; a setting both
         // changed keeps our edit, unless the edit is older than the unit's
@@ -174,12 +181,12 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
         // A word set whole after the lost read (`editsBefore` is then that
         // read's image) keeps every setting of it.
         const bool newerWhole = editsBefore == &currentAtLostRead_ && wholeSinceLostReadLocked(w);
-        const bool noEdit = current_[w] == ours && !newerWhole;
+        const bool noEdit = current_[w] == base && !newerWhole;
         const bool olderEdit = editsBefore && current_[w] == (*editsBefore)[w] && !newerWhole;
         const std::uint32_t now =
             noEdit       ? words[w]
             : newerWhole ? current_[w]
-                         : mergeBySetting(w, ours, current_[w], words[w], olderEdit ? Prefer::Theirs : Prefer::Ours);
+                         : mergeBySetting(w, base, current_[w], words[w], olderEdit ? Prefer::Theirs : Prefer::Ours);
         if (unitTraceOn())
             trace += " " + tracedWords(w, std::span(words).subspan(w, 1)) +
                      (noEdit ? " taken" : now == current_[w] ? " kept ours" : " merged");

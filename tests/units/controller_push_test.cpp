@@ -168,6 +168,7 @@ TEST_F(ControllerTest, AWriteOfUnknownOutcomeIsRepeatedOnlyAfterAPollAndAReadOfT
         std::uint32_t unitHolds;     // word 6 at the end
         std::size_t writes;          // writes that reached the unit
         std::size_t panelWord = 6;
+        std::uint32_t edit = 0x606;  // our edit of word 6
     };
     for (const Case k : {Case{"carried out, reply lost", true, 0, 0, false, 0x606, 1},
                          Case{"carried out, then changed on the unit", true, 0x777, 0, false, 0x777, 1},
@@ -180,7 +181,15 @@ TEST_F(ControllerTest, AWriteOfUnknownOutcomeIsRepeatedOnlyAfterAPollAndAReadOfT
                          Case{"request lost, changed on the unit, edited again", false, 0x777, 0x616, false, 0x777, 0},
                          // Another word's report lost: the whole-image read
                          // cannot tell, the edit stays.
-                         Case{"request lost, another word changed, the report lost", false, 0x80577, 0, true, 0x606, 1, 7}}) {
+                         Case{"request lost, another word changed, the report lost", false, 0x80577, 0, true, 0x606, 1, 7},
+                         // The write (gain and phase) arrived; the panel
+                         // switched phase off again: its change is the newer.
+                         Case{"carried out, one of its settings set back on the unit", true, 0x606, 0, false, 0x606, 1, 6,
+                              0x40000606},
+                         Case{"request lost, another setting changed on the unit", false, 0x40000600, 0, false,
+                              0x40000606, 1},
+                         Case{"request lost, another setting changed on the unit, the report lost", false,
+                              0x40000600, 0, true, 0x40000606, 1}}) {
         SCOPED_TRACE(k.what);
         unit.params[6] = 0x600;
         auto c = create();
@@ -189,7 +198,7 @@ TEST_F(ControllerTest, AWriteOfUnknownOutcomeIsRepeatedOnlyAfterAPollAndAReadOfT
             unit.loseReplies[writeOp] = 1;
         else
             unit.mute = true;
-        (void)c->edit(setWord(6, 0x606));
+        (void)c->edit(setWord(6, k.edit));
         c->syncRound();
         EXPECT_TRUE(c->dirty());
         EXPECT_TRUE(c->error()) << "no answer: the next push waits for a good poll";

@@ -88,6 +88,14 @@ TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheD
     EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
     EXPECT_EQ(unit.count(Opcode::Reserve), 0);
     EXPECT_EQ(unit.count(Opcode::ReadVersion), 0);  // only for status 100
+    // Once it answers, a poll reads its catalogue, as after a failed read
+    // (the plug-ins were offered no models of a unit whose Identify reply
+    // was lost).
+    unit.mute = false;
+    unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"}};
+    clock.advance(1'000'000);
+    ASSERT_TRUE(link::ok(c->pollUnit()));
+    EXPECT_EQ(c->catalogue().size(), 1u);
 }
 
 TEST_F(ControllerTest, PlaceholderUnitIsNeitherConnectedNorRead) {
@@ -259,6 +267,33 @@ TEST_F(ControllerTest, AnEditMadeWhileTheUnitIsReclaimedIsKeptAndSent) {
     EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
     EXPECT_NE(unit.params[5] & (1u << units::bit::kHiZ), 0u);
     EXPECT_EQ(unit.params[7], 0x80577u);
+}
+
+// A settings file loaded while the unit is claimed again sets its words
+// whole: every setting of them is the file's, also one the unit changed
+// meanwhile (merged by setting, the unit's Hi-Z stayed where the file has
+// it off).
+TEST_F(ControllerTest, AFileLoadedWhileTheUnitIsReclaimedWinsInEverySettingOfItsWords) {
+    auto c = create();
+    c->disconnect();
+    unit.params[5] |= 1u << units::bit::kHiZ;
+    const std::uint32_t file = c->current()[5] ^ 0x7;
+    bool loaded = false;
+    unit.onRequest = [&](char letter) {
+        if (letter != 'I' || loaded) return;
+        loaded = true;
+        (void)c->edit(
+            [&](units::ParameterImage& im) {
+                im.words[5] = file;
+                return true;
+            },
+            std::uint64_t{1} << 5);
+    };
+    (void)c->connectLater();
+    c->applyReports();
+    EXPECT_EQ(c->current()[5], file);
+    c->syncRound();
+    EXPECT_EQ(unit.params[5], file);
 }
 
 // The claim's own read lost (a lossy unit): the poll's later read of the

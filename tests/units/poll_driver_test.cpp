@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/units/controller_fixture.h"
+#include "units/edits.h"
 #include "units/poll_driver.h"
 
 namespace quadrel::test {
@@ -160,12 +161,22 @@ TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
     unit.refuse[link::byte(Opcode::Identify)] = link::unit_status::kDspTimeout;
     addUnit();
     EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
+    // An edit made meanwhile (a settings file loaded, say) waits for the
+    // unit and is written once it answers; one made before the first poll
+    // went out only with some later edit, if one came.
+    (void)controller().edit(
+        [](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    controller().syncRound();
+    EXPECT_EQ(unit.count(Opcode::WriteParameters), 0);
+    EXPECT_TRUE(controller().dirty());
     refusePolls(link::unit_status::kDspTimeout);
     ticks(2);
     EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
     unit.refuse.clear();
     driver.tick();
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    controller().syncRound();
+    EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
 }
 
 TEST_F(PollDriverTest, OnlyConnectedUnitsArePolledAndTheTimerStartsForThem) {
