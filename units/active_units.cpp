@@ -67,18 +67,20 @@ bool ActiveUnits::applyActiveList(Roster& roster) {
 }
 
 void ActiveUnits::rebuild(const Roster& roster) {
-    std::vector<std::shared_future<void>> released;
+    // Each old controller's release, by its unit's address.
+    std::vector<std::pair<link::Ipv4Address, std::shared_future<void>>> released;
     if (setUpInBackground()) {
         // Nobody waits for the old controllers either: each worker releases
         // its unit after the request in hand (a lossy unit's may wait out a
-        // time-out), and the new set-ups begin once every release is done.
+        // time-out), and a unit's new set-up begins once its own release is
+        // done (the others' do not hold it).
         reapRetired();
         for (ActiveEntry& e : table_.active())
             if (e.controller) e.controller->setPolling(false);
         for (ActiveEntry& e : table_.active()) {
             if (!e.controller) continue;
-            released.push_back(e.controller->disconnectLater().share());
-            retired_.push_back(Retired{std::move(e.controller), released.back()});
+            released.emplace_back(e.record.address, e.controller->disconnectLater().share());
+            retired_.push_back(Retired{std::move(e.controller), released.back().second});
         }
     } else {
         // Released all at once, so that no unit waits for another's answer.
@@ -109,7 +111,10 @@ void ActiveUnits::rebuild(const Roster& roster) {
     // notices) are taken here, in roster order.
     for (std::size_t i = 0; i < table_.count; ++i) {
         ActiveEntry& e = table_.entries[i];
-        e.controller = UnitController::start(context_, e.record, static_cast<int>(i), released);
+        std::vector<std::shared_future<void>> after;
+        for (const auto& [address, release] : released)
+            if (address == e.record.address) after.push_back(release);
+        e.controller = UnitController::start(context_, e.record, static_cast<int>(i), std::move(after));
     }
     if (setUpInBackground()) return;
     for (ActiveEntry& e : table_.active()) e.controller->finishSetUp();

@@ -87,8 +87,10 @@ TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
 
 // With someone to take each set-up as it ends, a new order of the units
 // waits for nothing: neither for the old controllers (one busy with a unit
-// that answers late) nor for the new set-ups, which begin once every old
-// claim is released. Each unit hears its release before its new claim.
+// that answers late) nor for the new set-ups, each of which begins once its
+// own unit's old claim is released (a healthy unit's set-up does not wait
+// for the late unit's release). Each unit hears its release before its new
+// claim.
 TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetUps) {
     std::vector<int> setUp;
     context.setUpDone = [&](int index) { setUp.push_back(index); };
@@ -107,6 +109,17 @@ TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetU
     for (std::size_t i = 0; i < 2; ++i) active.controller(i)->setPolling(true);
     control("fault 2 delay 400");  // every answer of the second unit 0.4 s late
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    char release[8], reserve[8];
+    std::snprintf(release, sizeof release, "?0x%02x", link::byte(link::Opcode::Release));
+    std::snprintf(reserve, sizeof reserve, "?0x%02x", link::byte(link::Opcode::Reserve));
+    auto releases = [&](int i) {
+        long n = 0;
+        server->withUnit(testUnit(i), [&](sim::SimUnit& u) {
+            for (const auto& e : u.history()) n += e.what == release;
+        });
+        return n;
+    };
+    const long lateReleases = releases(1);
 
     roster.persistent().active = units::UnitList{};
     for (int i : {1, 0}) {
@@ -123,14 +136,18 @@ TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetU
     EXPECT_TRUE(stillClaimed) << "the rebuild waited for the late unit's release";
     EXPECT_FALSE(active.controller(0)->setUpShown());
     EXPECT_FALSE(active.controller(1)->setUpShown());
+    // The healthy unit (now second) is set up before the late one is released.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::find(setUp.begin() + 2, setUp.end(), 1) == setUp.end() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        active.pollTick();
+    }
+    EXPECT_EQ(releases(1), lateReleases) << "the healthy unit's set-up waited for the late unit's release";
     ASSERT_TRUE(settle(4));
     EXPECT_EQ(active.entry(0).record.address, testUnit(1));
     EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);
     EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
 
-    char release[8], reserve[8];
-    std::snprintf(release, sizeof release, "?0x%02x", link::byte(link::Opcode::Release));
-    std::snprintf(reserve, sizeof reserve, "?0x%02x", link::byte(link::Opcode::Reserve));
     for (int i : {0, 1}) {
         std::vector<std::string> heard;
         server->withUnit(testUnit(i), [&](sim::SimUnit& u) {
