@@ -50,12 +50,14 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
 import soak_settings as S
 
 MUTE_LIMIT = 11           # failed polls that declare a unit not responding
+RAM_FOLDERS = ("config", "run", "files", "auto")
 NOT_RESPONDING, RESERVED, AVAILABLE = 99, 90, 100
 NO_IDENTIFY = 97   # its Identify reply lost at the claim: polled on, its edits wait for it
 FAULT_KINDS = ["none", "drop-requests", "drop-replies", "delay", "corrupt", "complement"]
@@ -151,8 +153,22 @@ class Lane:
         self.asan = "asan" in os.path.basename(build.rstrip("/"))
         self.work = os.path.join(out, name)
         shutil.rmtree(self.work, ignore_errors=True)
-        for d in ("config", "run", "files", "auto", "state", "sanitizer"):
+        for d in ("state", "sanitizer"):
             os.makedirs(os.path.join(self.work, d), exist_ok=True)
+        # Orvalink's own folders (settings store, pipe, settings files, the
+        # automation folder it answers in several times a second) live on a
+        # RAM disk: its UI thread writes them, and on a machine busy writing
+        # other programs' data (a build beside the soak) a rename or an
+        # fsync there waits seconds for the disk, which the UI lateness
+        # would count. They are copied into the lane's folder at the end.
+        shm = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+        self.ram = tempfile.mkdtemp(prefix=f"quadrel-soak-{name}-", dir=shm) if shm else None
+        for d in RAM_FOLDERS:
+            if self.ram:
+                os.makedirs(os.path.join(self.ram, d))
+                os.symlink(os.path.join(self.ram, d), os.path.join(self.work, d))
+            else:
+                os.makedirs(os.path.join(self.work, d), exist_ok=True)
         os.chmod(os.path.join(self.work, "run"), 0o700)
         self.display = display
         self.addresses = [f"10.77.0.{first_host + i}" for i in range(args.units)]
@@ -490,6 +506,17 @@ class Lane:
         for w in S.TRACKED:
             self.ledger[pos][w] = words[w]
         self.allowed.pop(pos, None)
+        return False
+
+    def views_caught_up(self, pos, timeout):
+        """Waits, without a problem told, until Orvalink's view of the unit
+        equals the ledger, or `timeout` seconds."""
+        deadline = now() + timeout
+        while now() < deadline:
+            words = self.app_words(pos)
+            if words and not S.differences(self.ledger[pos], words, self.allowed.get(pos)):
+                return True
+            time.sleep(0.2)
         return False
 
     def caught_up(self, pos, timeout=None):
@@ -1485,6 +1512,10 @@ class Lane:
             self.sim(f"fault {pos} clear")
         for pos in range(1, self.args.units + 1):
             self.settled(pos, timeout=30)
+        # A reconnection at the end (a muted unit's) sets every unit up
+        # again: Orvalink's views follow as the set-ups end.
+        for pos in range(1, self.app_units + 1):
+            self.views_caught_up(pos, 30)
         # No edit lost: every setting of the unit's words read over the unit
         # protocol by a separate client, and the simulator's own state; and
         # Orvalink's view of its units.
@@ -1536,6 +1567,22 @@ class Lane:
             if "ERROR:" in text or "runtime error" in text or "WARNING:" in text:
                 self.sanitizer_logs.append(name)
         self.recovery = self.count_trace()
+        self.keep_ram_folders()
+
+    def keep_ram_folders(self):
+        """The RAM disk's folders become the lane's own (for reading later)."""
+        if not self.ram:
+            return
+        for d in RAM_FOLDERS:
+            link = os.path.join(self.work, d)
+            os.unlink(link)
+            # Files and folders only (the pipe's socket stays behind).
+            shutil.copytree(os.path.join(self.ram, d), link, symlinks=True,
+                            ignore=lambda at, names: [n for n in names
+                                                      if not (os.path.isfile(os.path.join(at, n))
+                                                              or os.path.isdir(os.path.join(at, n)))])
+        shutil.rmtree(self.ram, ignore_errors=True)
+        self.ram = None
 
     def count_trace(self):
         """How often each recovery path ran, from Orvalink's unit trace."""
