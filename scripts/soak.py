@@ -57,7 +57,7 @@ import time
 import soak_settings as S
 
 MUTE_LIMIT = 11           # failed polls that declare a unit not responding
-RAM_FOLDERS = ("config", "run", "files", "auto")
+RAM_FOLDERS = ("config", "files", "auto")   # the pipe's folder must be no link
 NOT_RESPONDING, RESERVED, AVAILABLE = 99, 90, 100
 NO_IDENTIFY = 97   # its Identify reply lost at the claim: polled on, its edits wait for it
 FAULT_KINDS = ["none", "drop-requests", "drop-replies", "delay", "corrupt", "complement"]
@@ -153,9 +153,9 @@ class Lane:
         self.asan = "asan" in os.path.basename(build.rstrip("/"))
         self.work = os.path.join(out, name)
         shutil.rmtree(self.work, ignore_errors=True)
-        for d in ("state", "sanitizer"):
+        for d in ("run", "state", "sanitizer"):
             os.makedirs(os.path.join(self.work, d), exist_ok=True)
-        # Orvalink's own folders (settings store, pipe, settings files, the
+        # Orvalink's own folders (settings store, settings files, the
         # automation folder it answers in several times a second) live on a
         # RAM disk: its UI thread writes them, and on a machine busy writing
         # other programs' data (a build beside the soak) a rename or an
