@@ -85,6 +85,7 @@ public:
     void setWaitCursor(bool on) override { inner_.setWaitCursor(on); }
     int popupMenu(const std::vector<units::MenuItem>& items) override;
     units::FileChoice chooseFile(const units::FileDialog& dialog) override;
+    void waitPainting(const std::function<void()>& wait) override { inner_.waitPainting(wait); }
 
 private:
     units::Shell& inner_;

@@ -573,8 +573,13 @@ TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
     toFind = {found(0), found(1)};
     EXPECT_EQ(automation->perform("reconnect 0"), "ok; answered: Unit Disconnected");
     EXPECT_EQ(app->activeRecord(0).address, found(0).address);
+    const int paintedWaits = shell.paintedWaits;
     EXPECT_EQ(automation->perform("reconnect 0 search"),
               "ok; answered: Unit Disconnected Unit Found at same address");
+    // The units were released for the search with the window painted, as
+    // without a driver (the answering shell waited on its own, the window
+    // standing still).
+    EXPECT_GT(shell.paintedWaits, paintedWaits);
     EXPECT_EQ(automation->perform("status"), "ok 10.77.0.12=97/0/0 10.77.0.11=97/0/0");
     // A load whose file is missing fails quietly, as it does for a user.
     EXPECT_EQ(automation->perform("load-unit 0 " + file("missing.vru")), "ok");
