@@ -33,6 +33,7 @@ void UnitController::setUpOnWorker() {
         editsKept = editedWhileSettingUp_ != 0;
         settingUp_ = false;
         editedWhileSettingUp_ = 0;
+        wholeWords_ = 0;
         dirty_.store(editsKept);
     }
     UnitReport r;
@@ -135,7 +136,9 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
         sent_.words = words;
         ++generation_;
         imageRead_.store(true);
-        wholeWords_ = 0;
+        // The set-up reads the unit twice (its claim, then its own read):
+        // a file's words stay whole through both.
+        if (!settingUp_) wholeWords_ = 0;
         if (kept) dirty_.store(true);
     }
     if (kept) worker_.wake();

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -105,6 +106,46 @@ TEST_F(WorkerTest, RenameAndIdentifyReturnAtOnceAndShowWhenDone) {
     EXPECT_TRUE(c->editedIndicator());
     c.reset();
     EXPECT_EQ(unit.count(link::Opcode::SetIndicators), 9);
+}
+
+// A settings file loaded while the unit is set up: the set-up claims the
+// unit (reading its words) and reads them again, and the file's words stay
+// whole through both reads - also a setting the file holds at its default
+// that the unit has changed (its Hi-Z on, the file's off): the second read
+// kept only what the file changed from the default image.
+TEST_F(WorkerTest, AFileLoadedWhileTheUnitIsSetUpWinsInEverySettingThroughBothReads) {
+    const std::uint32_t defaultWord = units::ParameterImage::defaultImage()[5];
+    const std::uint32_t file = defaultWord ^ 0x7;
+    // Loaded as the first read is asked, and as the second is.
+    for (const int readsBefore : {0, 1}) {
+        SCOPED_TRACE(readsBefore);
+        unit.params[5] = defaultWord | (1u << units::bit::kHiZ);
+        int reads = 0;
+        bool loaded = false;
+        std::unique_ptr<units::UnitController> c;
+        std::mutex made;
+        unit.onRequest = [&](char letter) {
+            if (letter != 'F' || reads++ != readsBefore) return;
+            std::lock_guard g(made);
+            loaded = c->edit(
+                [&](units::ParameterImage& im) {
+                    im.words[5] = file;
+                    return true;
+                },
+                std::uint64_t{1} << 5);
+        };
+        {
+            std::lock_guard g(made);
+            c = units::UnitController::start(context, record, 1);
+        }
+        c->finishSetUp();
+        ASSERT_TRUE(waitUntilClean(*c));
+        EXPECT_EQ(c->current()[5], file);
+        c.reset();
+        unit.onRequest = nullptr;
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(unit.params[5], file);
+    }
 }
 
 // Whatever the worker does - polls with changes made on the unit, pushes,
