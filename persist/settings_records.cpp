@@ -102,6 +102,7 @@ bool applyChannelRecord(const ParameterImage& record, int unit, int target, Sett
     if (!keep) wholeRun(word::channel(target), 1);
     wholeRun(word::channelName(target), kChannelNameWords);
     wholeRun(word::modelName(target), kModelSlotWords);
+    wholeRun(word::kUnit, 1);  // the clock the file holds
     units.editWhole(unit, whole, [&](ParameterImage& image) {
         image.channelWord(target) = keep ? (loaded & ~kPhantomBit) | phantomBefore : loaded;
         copyWords(record, word::channelName(source), image, word::channelName(target),

@@ -326,32 +326,72 @@ TEST_F(PollTest, AnEditMadeAfterAFailedChangedWordsReadOutlivesTheChangesItMisse
 }
 
 // A settings file loaded while a change made on the unit is still unknown
-// here (its changed-words read lost, the request or the reply): the file
-// came last, so every setting of the words it sets is the file's, even one
-// the file holds as the program knew it before the unit's change.
+// here (not yet polled, or its changed-words read lost, the request or the
+// reply, before or after the load): the file came last, so every setting of
+// the words it sets is the file's, even one the file holds as the program
+// knew it before the unit's change (nothing of it written by the load).
 TEST_F(PollTest, AFileLoadedWhileAChangeOnTheUnitIsUnreadWinsInEverySetting) {
-    for (const bool replyLost : {false, true}) {
-        SCOPED_TRACE(replyLost ? "reply lost" : "request lost");
+    enum Lost { None, Request, Reply };
+    struct Case {
+        const char* name;
+        Lost lost;
+        bool loadedBeforeTheLostRead;
+        bool pushedBeforeThePoll;  // its once-a-second read of the unit first
+    };
+    for (const Case& k : {Case{"read lost, then the load", Request, false, false},
+                          Case{"reply lost, then the load", Reply, false, false},
+                          Case{"the load, then the read lost", Request, true, false},
+                          Case{"the load, then the reply lost", Reply, true, false},
+                          Case{"the load before the next poll", None, true, false},
+                          Case{"the load, its push's read before the next poll", None, true, true}}) {
+        SCOPED_TRACE(k.name);
         const std::uint32_t known = c->current()[6];
         const std::uint32_t file = known;  // the file holds what we knew
-        unit.setFromPanel(6, known | 0x80000000u);  // +48 V on at the panel
-        unit.setFromPanel(7, 0x80577);               // a word the file leaves alone
-        (replyLost ? unit.loseReplies : unit.loseRequests)[link::byte(Opcode::ReadParameters)] = 1;
+        unit.setFromPanel(6, known ^ 0x80000000u);  // +48 V switched at the panel
+        const std::uint32_t panelWord7 = c->current()[7] ^ 0x7;
+        unit.setFromPanel(7, panelWord7);  // a word the file leaves alone
+        auto load = [&] {
+            (void)c->edit(
+                [&](ParameterImage& image) {
+                    image[6] = file;
+                    return true;
+                },
+                std::uint64_t{1} << 6);
+        };
         clock.set(start);
-        EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
-        (void)c->edit(
-            [&](ParameterImage& image) {
-                image[6] = file;
-                return true;
-            },
-            std::uint64_t{1} << 6);
+        if (k.loadedBeforeTheLostRead) load();
+        if (k.pushedBeforeThePoll) c->syncRound();
+        if (k.lost != None) {
+            (k.lost == Reply ? unit.loseReplies : unit.loseRequests)[link::byte(Opcode::ReadParameters)] = 1;
+            EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+        }
+        if (!k.loadedBeforeTheLostRead) load();
         pollAt(2'000'000);
         c->syncRound();
         EXPECT_EQ(unit.params[6], file) << "the panel's +48 V gave way to the file loaded after it";
-        EXPECT_EQ(unit.params[7], 0x80577u) << "the unit's change of a word the file did not set stays";
+        EXPECT_EQ(unit.params[7], panelWord7) << "the unit's change of a word the file did not set stays";
         EXPECT_EQ(c->current().words, unit.params);
         start += 10'000'000;
     }
+}
+
+// Once a poll made after the load has found the unit's changes, a change
+// made on the unit later is the unit's own, also in a word the file set.
+TEST_F(PollTest, AChangeOnTheUnitMadeAfterAFileLoadAndAPollStays) {
+    const std::uint32_t known = c->current()[6];
+    (void)c->edit(
+        [&](ParameterImage& image) {
+            image[6] = known;
+            return true;
+        },
+        std::uint64_t{1} << 6);
+    c->syncRound();
+    pollAt(100'000);
+    unit.setFromPanel(6, known | 0x80000000u);
+    pollAt(200'000);
+    c->syncRound();
+    EXPECT_EQ(unit.params[6], known | 0x80000000u);
+    EXPECT_EQ(c->current()[6], known | 0x80000000u);
 }
 
 // The unit clears its information-changed flag when it answers; a lost
