@@ -56,6 +56,8 @@ import time
 
 import soak_settings as S
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 MUTE_LIMIT = 11           # failed polls that declare a unit not responding
 RAM_FOLDERS = ("config", "files", "auto")   # the pipe's folder must be no link
 NOT_RESPONDING, RESERVED, AVAILABLE = 99, 90, 100
@@ -348,8 +350,11 @@ class Lane:
             self.set_kind(pos, kind)
             self.note(pos, f"faults: {kind}")
         # The UI thread's lateness counts from here (start-up searched the
-        # network with the UI thread waiting).
+        # network with the UI thread waiting), and the machine's own beside it.
         self.automation("lateness reset")
+        self.machine_beats = os.path.join(self.work, "machine-beats.txt")
+        self.machine_beat = subprocess.Popen([sys.executable, os.path.join(HERE, "soak_machine_beat.py"),
+                                              self.machine_beats])
 
     def automation(self, request, timeout=60):
         folder = os.path.join(self.work, "auto")
@@ -681,11 +686,19 @@ class Lane:
 
     def pipe_names(self, pos, index, c):
         """The emulation names Orvalink serves the plug-in for the unit, as
-        a plug-in asks for them before choosing one."""
-        with self.pipe_lock:
-            rc, out, err = self.ctl("pipe", "state", str(index), str(c))
-        names = re.findall(r"^\s+\d+  (.*)$", out.split("emulation names of unit", 1)[1], re.M) \
-            if rc == 0 and "emulation names of unit" in out else []
+        a plug-in asks for them before choosing one. A catalogue read lost
+        at a set-up is made again by a poll, at most once a second: a short
+        list counts only when it stays short for as long as an edit may
+        take to arrive."""
+        deadline = self.deadline(pos, now())
+        while True:
+            with self.pipe_lock:
+                rc, out, err = self.ctl("pipe", "state", str(index), str(c))
+            names = re.findall(r"^\s+\d+  (.*)$", out.split("emulation names of unit", 1)[1], re.M) \
+                if rc == 0 and "emulation names of unit" in out else []
+            if rc != 0 or len(names) >= len(self.catalogue) + 1 or now() > deadline:
+                break
+            time.sleep(1.0)
         if rc == 0 and len(names) < len(self.catalogue) + 1 and pos not in self.no_catalogue:
             self.no_catalogue.add(pos)
             self.problem("catalogue", f"unit {pos}: Orvalink serves the emulation names {names} for it, "
@@ -1505,9 +1518,41 @@ class Lane:
         workers[0].join()
         self.finish(seconds)
 
+    def lateness_over_goal(self, late, worst):
+        """The UI thread's beats later than the goal: [(time, late, the part
+        of it the machine's own heartbeat was held up too)] (µs), and the
+        largest lateness left once that part is taken off. A beat over the
+        goal that the worst list does not name (it keeps a few) counts
+        whole."""
+        goal = LATENESS_GOAL_MS * 1000
+        machine = []
+        try:
+            with open(self.machine_beats) as f:
+                for line in f:
+                    t, l = line.split()
+                    machine.append((float(t) * 1e6, float(l) * 1e6))
+        except OSError:
+            pass
+        over = []
+        for at, l in worst:
+            if l <= goal:
+                continue
+            # The stretches each held up: [at - late, at].
+            overlap = max((max(0.0, min(at, mt) - max(at - l, mt - ml)) for mt, ml in machine), default=0.0)
+            over.append((at, l, int(overlap)))
+        hist = dict(tuple(map(int, h.split(":"))) for h in late.get("hist", "").split(",") if h)
+        counted = sum(n for ms, n in hist.items() if ms >= LATENESS_GOAL_MS)
+        own = max((l - m for _, l, m in over), default=0)
+        if counted > len(over):
+            # Each is no later than the least of those named.
+            own = max(own, min((l for _, l, _ in over), default=int(late["max-us"])))
+        return over, own
+
     def finish(self, seconds):
         self.lateness = parse_fields(self.automation("lateness"))
         self.note(0, f"UI thread lateness: {self.lateness['reply']}")
+        self.machine_beat.send_signal(signal.SIGTERM)
+        self.machine_beat.wait()
         for pos in range(1, self.args.units + 1):
             self.sim(f"fault {pos} clear")
         for pos in range(1, self.args.units + 1):
@@ -1729,12 +1774,17 @@ class Lane:
         late = self.lateness
         if "max-us" in late:
             # The beats held up longest, at journal times.
-            worst = [w.split(":") for w in late.get("worst", "").split(",") if w]
-            worst = ", ".join(f"{int(l) / 1000:.0f} ms at {int(a) / 1e6 - self.t0:.1f} s" for a, l in worst[:3])
-            row(f"UI thread lateness (a 5 ms heartbeat; at most {LATENESS_GOAL_MS} ms late)",
+            worst = [(int(a), int(l)) for a, l in (w.split(":") for w in late.get("worst", "").split(",") if w)]
+            listed = ", ".join(f"{l / 1000:.0f} ms at {a / 1e6 - self.t0:.1f} s" for a, l in worst[:3])
+            over, own = self.lateness_over_goal(late, worst)
+            machine = f"; the {len(over)} beat(s) over {LATENESS_GOAL_MS} ms: " + ", ".join(
+                f"{l / 1000:.0f} ms at {a / 1e6 - self.t0:.1f} s, {m / 1000:.0f} ms of it the machine's" for a, l, m in over) \
+                if over else ""
+            row(f"UI thread lateness (a 5 ms heartbeat; at most {LATENESS_GOAL_MS} ms late but for the time the "
+                "machine held a process that only sleeps over the same stretch)",
                 f"{late['beats']} beats: p50 {int(late['p50-us']) / 1000:.0f} ms, p99 {int(late['p99-us']) / 1000:.0f} ms, "
-                f"max {int(late['max-us']) / 1000:.1f} ms" + (f" (journal times: {worst})" if worst else ""),
-                int(late["max-us"]) <= LATENESS_GOAL_MS * 1000)
+                f"max {int(late['max-us']) / 1000:.1f} ms" + (f" (journal times: {listed})" if listed else "") + machine,
+                own <= LATENESS_GOAL_MS * 1000)
         else:
             row("UI thread lateness", f"no answer: {late}", False)
         others = [p for p in self.problems if p[0] not in ("edit not taken", "lossy edit not taken", "not responding",
