@@ -32,8 +32,11 @@ void UnitController::setUpOnWorker() {
         edited_.store(false);
         editsKept = editedWhileSettingUp_ != 0;
         settingUp_ = false;
-        editedWhileSettingUp_ = 0;
-        wholeWords_ = 0;
+        // A unit not read yet keeps them for the poll's read of its words.
+        if (imageRead_.load()) {
+            editedWhileSettingUp_ = 0;
+            wholeWords_ = 0;
+        }
         dirty_.store(editsKept);
     }
     UnitReport r;
@@ -137,8 +140,11 @@ link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
         ++generation_;
         imageRead_.store(true);
         // The set-up reads the unit twice (its claim, then its own read):
-        // a file's words stay whole through both.
-        if (!settingUp_) wholeWords_ = 0;
+        // a file's words stay whole, and its edits kept, through both.
+        if (!settingUp_) {
+            wholeWords_ = 0;
+            editedWhileSettingUp_ = 0;
+        }
         if (kept) dirty_.store(true);
     }
     if (kept) worker_.wake();
@@ -200,12 +206,16 @@ link::Status UnitController::renameOnWorker(const std::string& padded) {
 // The unit restarts its network side after a rename: the connection is
 // released, and claimed again once the unit is back.
 void UnitController::restartAfterRename() {
+    // The window stays live meanwhile: what is edited during the restart,
+    // and what was still to be sent, is kept by the claim's read, setting by
+    // setting against what the unit held.
+    const ParameterImage held = sent();
     disconnectOnWorker();
     pause(context_.renameWait);
     UnitReport done;
     done.kind = UnitReport::Kind::RenameDone;
     report(std::move(done));
-    connectOnWorker();
+    connectOnWorker(&held);
 }
 
 }  // namespace quadrel::units

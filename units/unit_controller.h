@@ -209,9 +209,10 @@ public:
     //
     // `wholeWords` (bit w for word w): words `f` sets whole, every setting
     // of them the user's choice (a settings file loaded). Until they are
-    // written, a change on the unit that a lost read kept from us until
-    // after this edit gives way to them in every setting, not only in those
-    // that differ from what we knew.
+    // written, or a poll asked after this edit has read the unit's changes,
+    // a change the unit reports in them (made before the edit, for all we
+    // can tell) gives way to them in every setting, not only in those that
+    // differ from what we knew.
     // Only the settings (words 1-41, what a settings file keeps of a unit)
     // are set whole: the others are the unit's to change.
     static constexpr std::uint64_t kSettingWords = ((std::uint64_t{1} << 42) - 1) & ~std::uint64_t{1};

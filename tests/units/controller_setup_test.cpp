@@ -223,6 +223,43 @@ TEST_F(ControllerTest, RenameWritesTheNameAndRestartsTheConnection) {
     EXPECT_TRUE(c->hasLink());
 }
 
+// The window stays live while the unit restarts after a rename (made here
+// or on the unit): an edit made meanwhile is kept through the claim's read
+// of the unit, merged by setting with a change made on the unit's panel.
+// The claim's read used to replace it with the unit's words.
+TEST_F(ControllerTest, AnEditMadeWhileTheUnitRestartsAfterARenameIsKept) {
+    for (const bool onTheUnit : {false, true}) {
+        SCOPED_TRACE(onTheUnit ? "renamed on the unit" : "renamed here");
+        unit.params[5] = 0x80500;
+        auto c = create();
+        bool edited = false;
+        unit.onRequest = [&](char letter) {
+            if (letter != 'I' || edited) return;
+            edited = true;
+            (void)c->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+            unit.setFromPanel(5, unit.params[5] | (1u << units::bit::kHiZ));
+        };
+        if (onTheUnit) {
+            unit.infoName = "STUDIO C";
+            unit.identifyName = "STUDIO C    ";
+            unit.infoChanged = true;
+            clock.advance(100'000);
+            ASSERT_EQ(c->pollUnit(), link::Status::Ok);
+        } else {
+            unit.identifyName = "STUDIO B    ";
+            ASSERT_EQ(c->changeUnitName("STUDIO B"), link::Status::Ok);
+        }
+        unit.onRequest = nullptr;
+        ASSERT_TRUE(edited);
+        c->syncRound();
+        EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u) << "the edit made during the restart";
+        EXPECT_NE(unit.params[5] & (1u << units::bit::kHiZ), 0u) << "the panel's Hi-Z";
+        EXPECT_EQ(c->current()[5], unit.params[5]);
+        c.reset();
+        unit.forget();
+    }
+}
+
 TEST_F(ControllerTest, RenameToTheSameNameSendsNothing) {
     auto c = create();  // the record now holds "QUADREL 7   "
     unit.forget();

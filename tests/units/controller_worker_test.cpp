@@ -112,39 +112,49 @@ TEST_F(WorkerTest, RenameAndIdentifyReturnAtOnceAndShowWhenDone) {
 // unit (reading its words) and reads them again, and the file's words stay
 // whole through both reads - also a setting the file holds at its default
 // that the unit has changed (its Hi-Z on, the file's off): the second read
-// kept only what the file changed from the default image.
+// kept only what the file changed from the default image. When one of the
+// reads is lost (a lossy unit), a poll reads the unit later and the file's
+// words still stay: that read took the unit's words over them.
 TEST_F(WorkerTest, AFileLoadedWhileTheUnitIsSetUpWinsInEverySettingThroughBothReads) {
     const std::uint32_t defaultWord = units::ParameterImage::defaultImage()[5];
     const std::uint32_t file = defaultWord ^ 0x7;
-    // Loaded as the first read is asked, and as the second is.
-    for (const int readsBefore : {0, 1}) {
-        SCOPED_TRACE(readsBefore);
-        unit.params[5] = defaultWord | (1u << units::bit::kHiZ);
-        int reads = 0;
-        bool loaded = false;
-        std::unique_ptr<units::UnitController> c;
-        std::mutex made;
-        unit.onRequest = [&](char letter) {
-            if (letter != 'F' || reads++ != readsBefore) return;
-            std::lock_guard g(made);
-            loaded = c->edit(
-                [&](units::ParameterImage& im) {
-                    im.words[5] = file;
-                    return true;
-                },
-                std::uint64_t{1} << 5);
-        };
-        {
-            std::lock_guard g(made);
-            c = units::UnitController::start(context, record, 1);
+    // Loaded as the first read is asked, or as the second is; neither
+    // read lost, the first, or the second.
+    for (const int loadedAt : {1, 2}) {
+        for (const int lost : {0, 1, 2}) {
+            SCOPED_TRACE("loaded at read " + std::to_string(loadedAt) + ", read lost " + std::to_string(lost));
+            unit.params[5] = defaultWord | (1u << units::bit::kHiZ);
+            int reads = 0;
+            bool loaded = false;
+            std::unique_ptr<units::UnitController> c;
+            std::mutex made;
+            unit.onRequest = [&](char letter) {
+                if (letter != 'F') return;
+                ++reads;
+                if (reads == lost) unit.loseReplies[link::byte(link::Opcode::ReadParameters)] = 1;
+                if (reads != loadedAt) return;
+                std::lock_guard g(made);
+                loaded = c->edit(
+                    [&](units::ParameterImage& im) {
+                        im.words[5] = file;
+                        return true;
+                    },
+                    std::uint64_t{1} << 5);
+            };
+            {
+                std::lock_guard g(made);
+                c = units::UnitController::start(context, record, 1);
+            }
+            c->finishSetUp();
+            c->setPolling(true);
+            ASSERT_TRUE(waitFor([&] { return c->wordsRead() && !c->dirty(); }));
+            EXPECT_EQ(c->current()[5], file);
+            c.reset();
+            unit.onRequest = nullptr;
+            unit.loseReplies.clear();
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(unit.params[5], file);
         }
-        c->finishSetUp();
-        ASSERT_TRUE(waitUntilClean(*c));
-        EXPECT_EQ(c->current()[5], file);
-        c.reset();
-        unit.onRequest = nullptr;
-        EXPECT_TRUE(loaded);
-        EXPECT_EQ(unit.params[5], file);
     }
 }
 
