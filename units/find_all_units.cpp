@@ -1,5 +1,7 @@
 #include "units/find_all_units.h"
 
+#include "units/unit_trace.h"
+
 namespace quadrel::units {
 
 UnitRecord recordOfFound(const link::FoundUnit& unit) {
@@ -19,6 +21,14 @@ link::Status findAllUnits(link::UdpTransport& transport, std::vector<UnitRecord>
     if (s != link::Status::Ok) return s;
     found.reserve(units.size());
     for (const link::FoundUnit& unit : units) found.push_back(recordOfFound(unit));
+    if (unitTraceOn()) {
+        // Each unit that answered, with what its probe found (a lost
+        // Reserve or its reply shows it not responding).
+        std::string text = "found";
+        for (const link::FoundUnit& unit : units)
+            text += " " + unit.address.toString() + " (" + std::to_string(unit.status) + ")";
+        unitTrace(kSearchTrace, text);
+    }
     return link::Status::Ok;
 }
 

@@ -99,8 +99,12 @@ void unitTrace(int unitIndex, const std::string& text) {
     if (!unitTraceOn()) return;
     const std::uint64_t micros = platform::MicroClock::process().nowMicros();
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%llu.%03llu unit %d: ", static_cast<unsigned long long>(micros / 1'000'000),
-                  static_cast<unsigned long long>(micros / 1000 % 1000), unitIndex);
+    if (unitIndex == kSearchTrace)
+        std::snprintf(stamp, sizeof stamp, "%llu.%03llu search: ", static_cast<unsigned long long>(micros / 1'000'000),
+                      static_cast<unsigned long long>(micros / 1000 % 1000));
+    else
+        std::snprintf(stamp, sizeof stamp, "%llu.%03llu unit %d: ", static_cast<unsigned long long>(micros / 1'000'000),
+                      static_cast<unsigned long long>(micros / 1000 % 1000), unitIndex);
     TraceWriter::instance().put(std::string(stamp) + text + '\n');
 }
 

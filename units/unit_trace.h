@@ -14,7 +14,9 @@
 namespace quadrel::units {
 
 bool unitTraceOn();
-// One line: "<seconds> unit <index>: <text>".
+// One line: "<seconds> unit <index>: <text>"; "<seconds> search: <text>"
+// for a search of the network (`unitIndex` kSearchTrace).
+inline constexpr int kSearchTrace = -1;
 void unitTrace(int unitIndex, const std::string& text);
 // "start..last [w]=value ..." for the words from `first` on.
 std::string tracedWords(std::size_t first, std::span<const std::uint32_t> words);
