@@ -209,10 +209,12 @@ public:
     //
     // `wholeWords` (bit w for word w): words `f` sets whole, every setting
     // of them the user's choice (a settings file loaded). Until they are
-    // written, or a poll asked after this edit has read the unit's changes,
-    // a change the unit reports in them (made before the edit, for all we
-    // can tell) gives way to them in every setting, not only in those that
-    // differ from what we knew.
+    // written, a change on the unit that a lost read kept from us until
+    // after this edit gives way to them in every setting, not only in those
+    // that differ from what we knew. (A change the unit reports otherwise
+    // is measured setting by setting from what we knew: one made on its
+    // panel just before the load, or just after it, cannot be told apart
+    // by any request; the unit's own change is kept.)
     // Only the settings (words 1-41, what a settings file keeps of a unit)
     // are set whole: the others are the unit's to change.
     static constexpr std::uint64_t kSettingWords = ((std::uint64_t{1} << 42) - 1) & ~std::uint64_t{1};
@@ -323,18 +325,16 @@ private:
     // unknown outcome tried (unconfirmed_) is the unit's own change; it goes
     // into the current image where no edit of ours waits for that word, or
     // where the edit waiting is older than the unit's report: the word still
-    // holds what it held in `editsBefore`. A word set whole before the read
-    // was asked (`wholeBefore`, bit w for word w) keeps every setting of
-    // it. True when the current image took one.
+    // holds what it held in `editsBefore`. True when the current image took one.
     bool takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words,
-                             const ParameterImage* editsBefore, std::uint64_t wholeBefore,
-                             const char* why);
+                             const ParameterImage* editsBefore, const char* why);
     // Under imageMutex_, after a write of unknown outcome: whether the unit
     // holds, in a word that write changed and that has a change-mask bit of
     // its own, what the word held before.
     bool triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const;
-    // The words set whole so far (edit's `wholeWords`), under the image lock.
-    std::uint64_t wholeWordsNow() const;
+    // Word w was set whole (edit's `wholeWords`) after the changed-words
+    // read that was lost.
+    bool wholeSinceLostReadLocked(std::size_t w) const;
     void report(UnitReport r);
     // Waits `micros` (the worker's own wait, cut short when it stops; the
     // context's clock without a worker thread).
@@ -396,11 +396,10 @@ private:
     std::uint32_t lastFullRead_ = 0;
     // When a poll last tried to read the words of a unit never read.
     std::uint32_t lastImageReadTry_ = 0;
-    // Words an edit set whole (see edit), neither written since nor read
-    // back by a read asked after the edit; under the image lock. A change
-    // the unit reports in one of them may have been made before the edit
-    // (a poll is 100 ms apart, longer when reads are lost): it gives way.
+    // Words an edit set whole (see edit), not yet written; under the image
+    // lock. And those of them set before the lost changed-words read.
     std::uint64_t wholeWords_ = 0;
+    std::uint64_t wholeAtLostRead_ = 0;
     // The catalogue read at set-up failed; when it was last tried.
     bool catalogueUnread_ = false;
     std::uint32_t lastCatalogueTry_ = 0;

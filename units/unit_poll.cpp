@@ -61,9 +61,6 @@ UnitReport UnitController::pollOnWorker() {
         r.outcome = link::Status::ChannelNoResources;
         return r;
     }
-    // Words set whole before this poll was asked: once its reads have found
-    // the unit's changes, later ones are the unit's own.
-    const std::uint64_t wholeAtPoll = wholeWordsNow();
     if (link::Status s = link::statusPoll(*link_, r.poll); !link::ok(s)) {
         r.outcome = s;
         return r;
@@ -178,7 +175,10 @@ UnitReport UnitController::pollOnWorker() {
             // The unit may have answered and cleared its mask all the same.
             // Edits made from here on are newer than what the read missed;
             // nothing is pushed before a poll has made up for it.
-            if (!changesUnread_) currentAtLostRead_ = editsAtRequest;
+            if (!changesUnread_) {
+                currentAtLostRead_ = editsAtRequest;
+                wholeAtLostRead_ = wholeAtRequest;
+            }
             changesUnread_ = true;
             awaitingPoll_.store(true);
             if (unitTraceOn()) unitTrace(unitIndex_, "poll changed-words read failed: " + std::to_string(static_cast<int>(s)));
@@ -207,11 +207,9 @@ UnitReport UnitController::pollOnWorker() {
                     // taken as the newer. A change made on the unit after
                     // that edit is named in the same report and cannot be
                     // told apart: the edit stays.
-                    // A word a file set whole before this read was asked
-                    // keeps every setting: the change may be older.
-                    const bool newerWhole = ((wholeAtRequest >> w) & 1u) != 0;
+                    const bool newerWhole = changesUnread_ && wholeSinceLostReadLocked(w);
                     const bool newerEdit =
-                        newerWhole || (changesUnread_ && current_[w] != currentAtLostRead_[w]);
+                        changesUnread_ && (current_[w] != currentAtLostRead_[w] || newerWhole);
                     if (!ours && where.wordCount == 1) {
                         // What the unit held before its change: what a write
                         // of unknown outcome tried when the word reads as
@@ -248,7 +246,6 @@ UnitReport UnitController::pollOnWorker() {
     // found by comparing the whole image with what we last knew.
     if (changesUnread_) {
         std::array<std::uint32_t, kImageWords> words{};
-        const std::uint64_t wholeBefore = wholeWordsNow();
         if (link::Status s = readAllWords(words); !link::ok(s)) return fail(s);
         {
             std::lock_guard g(imageMutex_);
@@ -257,7 +254,7 @@ UnitReport UnitController::pollOnWorker() {
             // arrived cannot be told from the unit setting it back. The edit
             // is kept and written again: a lost request is far likelier than
             // a switch pressed twice in that moment.
-            takeUnitWordsLocked(words, &currentAtLostRead_, wholeBefore, "poll read after a lost changed-words read");
+            takeUnitWordsLocked(words, &currentAtLostRead_, "poll read after a lost changed-words read");
             takenSinceReport_ = 0;
         }
         changesUnread_ = false;
@@ -267,10 +264,6 @@ UnitReport UnitController::pollOnWorker() {
     // The unit's changes are in: a push held back for them may write. What
     // a write of unknown outcome left as before never arrived.
     if (awaitingPoll_.exchange(false)) unconfirmed_.reset();
-    {
-        std::lock_guard g(imageMutex_);
-        wholeWords_ &= ~wholeAtPoll;
-    }
     return r;
 }
 

@@ -74,7 +74,6 @@ link::Status UnitController::pushChanges() {
         lastFullRead_ = now;
         std::array<std::uint32_t, kImageWords> words{};
         const bool afterUnknown = unconfirmed_.has_value();
-        const std::uint64_t wholeBefore = wholeWordsNow();
         const link::Status s = readAllWords(words);
         if (!link::ok(s) && (afterUnknown || outcomeUnknown(s))) {
             // Stays dirty. After a read the unit did not answer, the poll
@@ -91,11 +90,9 @@ link::Status UnitController::pushChanges() {
             {
                 std::lock_guard g(imageMutex_);
                 if (afterUnknown) missing = triedWordsMissingLocked(words);
-                if (takeUnitWordsLocked(words, nullptr, wholeBefore,
-                                        afterUnknown ? "push read after a write of unknown outcome" : "push read"))
+                if (takeUnitWordsLocked(words, nullptr, afterUnknown ? "push read after a write of unknown outcome"
+                                                                   : "push read"))
                     adoptedFromUnit_ = true;
-                // The unit's later changes of those words are its own.
-                wholeWords_ &= ~wholeBefore;
             }
             // A single-word change the write made that still reads as before
             // either never arrived or was set back on the unit since (a switch
@@ -155,9 +152,8 @@ link::Status UnitController::pushChanges() {
     return link::Status::Ok;
 }
 
-std::uint64_t UnitController::wholeWordsNow() const {
-    std::lock_guard g(imageMutex_);
-    return wholeWords_;
+bool UnitController::wholeSinceLostReadLocked(std::size_t w) const {
+    return (((wholeWords_ & ~wholeAtLostRead_) >> w) & 1u) != 0;
 }
 
 bool UnitController::triedWordsMissingLocked(const std::array<std::uint32_t, kImageWords>& words) const {
@@ -167,8 +163,7 @@ bool UnitController::triedWordsMissingLocked(const std::array<std::uint32_t, kIm
 }
 
 bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageWords>& words,
-                                         const ParameterImage* editsBefore, std::uint64_t wholeBefore,
-                                         const char* why) {
+                                         const ParameterImage* editsBefore, const char* why) {
     bool taken = false;
     std::string trace;
     for (std::size_t w = 0; w < kImageWords; ++w) {
@@ -183,9 +178,9 @@ bool UnitController::takeUnitWordsLocked(const std::array<std::uint32_t, kImageW
         // one, the two are merged setting by setting; a setting both
         // changed keeps our edit, unless the edit is older than the unit's
         // report (`editsBefore`).
-        // A word set whole before this read was asked keeps every setting of
-        // it: the unit's change may be older than the file.
-        const bool newerWhole = ((wholeBefore >> w) & 1u) != 0;
+        // A word set whole after the lost read (`editsBefore` is then that
+        // read's image) keeps every setting of it.
+        const bool newerWhole = editsBefore == &currentAtLostRead_ && wholeSinceLostReadLocked(w);
         const bool noEdit = current_[w] == base && !newerWhole;
         const bool olderEdit = editsBefore && current_[w] == (*editsBefore)[w] && !newerWhole;
         const std::uint32_t now =

@@ -326,46 +326,26 @@ TEST_F(PollTest, AnEditMadeAfterAFailedChangedWordsReadOutlivesTheChangesItMisse
 }
 
 // A settings file loaded while a change made on the unit is still unknown
-// here (not yet polled, or its changed-words read lost, the request or the
-// reply, before or after the load): the file came last, so every setting of
-// the words it sets is the file's, even one the file holds as the program
-// knew it before the unit's change (nothing of it written by the load).
+// here (its changed-words read lost, the request or the reply): the file
+// came last, so every setting of the words it sets is the file's, even one
+// the file holds as the program knew it before the unit's change.
 TEST_F(PollTest, AFileLoadedWhileAChangeOnTheUnitIsUnreadWinsInEverySetting) {
-    enum Lost { None, Request, Reply };
-    struct Case {
-        const char* name;
-        Lost lost;
-        bool loadedBeforeTheLostRead;
-        bool pushedBeforeThePoll;  // its once-a-second read of the unit first
-    };
-    for (const Case& k : {Case{"read lost, then the load", Request, false, false},
-                          Case{"reply lost, then the load", Reply, false, false},
-                          Case{"the load, then the read lost", Request, true, false},
-                          Case{"the load, then the reply lost", Reply, true, false},
-                          Case{"the load before the next poll", None, true, false},
-                          Case{"the load, its push's read before the next poll", None, true, true}}) {
-        SCOPED_TRACE(k.name);
+    for (const bool replyLost : {false, true}) {
+        SCOPED_TRACE(replyLost ? "reply lost" : "request lost");
         const std::uint32_t known = c->current()[6];
         const std::uint32_t file = known;  // the file holds what we knew
         unit.setFromPanel(6, known ^ 0x80000000u);  // +48 V switched at the panel
         const std::uint32_t panelWord7 = c->current()[7] ^ 0x7;
         unit.setFromPanel(7, panelWord7);  // a word the file leaves alone
-        auto load = [&] {
-            (void)c->edit(
-                [&](ParameterImage& image) {
-                    image[6] = file;
-                    return true;
-                },
-                std::uint64_t{1} << 6);
-        };
+        (replyLost ? unit.loseReplies : unit.loseRequests)[link::byte(Opcode::ReadParameters)] = 1;
         clock.set(start);
-        if (k.loadedBeforeTheLostRead) load();
-        if (k.pushedBeforeThePoll) c->syncRound();
-        if (k.lost != None) {
-            (k.lost == Reply ? unit.loseReplies : unit.loseRequests)[link::byte(Opcode::ReadParameters)] = 1;
-            EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
-        }
-        if (!k.loadedBeforeTheLostRead) load();
+        EXPECT_EQ(c->pollUnit(), link::Status::UdpTimeout);
+        (void)c->edit(
+            [&](ParameterImage& image) {
+                image[6] = file;
+                return true;
+            },
+            std::uint64_t{1} << 6);
         pollAt(2'000'000);
         c->syncRound();
         EXPECT_EQ(unit.params[6], file) << "the panel's +48 V gave way to the file loaded after it";
@@ -375,23 +355,28 @@ TEST_F(PollTest, AFileLoadedWhileAChangeOnTheUnitIsUnreadWinsInEverySetting) {
     }
 }
 
-// Once a poll made after the load has found the unit's changes, a change
-// made on the unit later is the unit's own, also in a word the file set.
-TEST_F(PollTest, AChangeOnTheUnitMadeAfterAFileLoadAndAPollStays) {
-    const std::uint32_t known = c->current()[6];
-    (void)c->edit(
-        [&](ParameterImage& image) {
-            image[6] = known;
-            return true;
-        },
-        std::uint64_t{1} << 6);
-    c->syncRound();
-    pollAt(100'000);
-    unit.setFromPanel(6, known | 0x80000000u);
-    pollAt(200'000);
-    c->syncRound();
-    EXPECT_EQ(unit.params[6], known | 0x80000000u);
-    EXPECT_EQ(c->current()[6], known | 0x80000000u);
+// A change made on the unit's panel right after a settings file was loaded
+// that wrote nothing of that word (the file holds what we knew), found by
+// the next poll or a later one, is the unit's own and stays.
+TEST_F(PollTest, AChangeOnTheUnitMadeAfterAFileLoadStays) {
+    for (const bool pollBetween : {false, true}) {
+        SCOPED_TRACE(pollBetween ? "a poll between" : "the next poll finds it");
+        const std::uint32_t known = c->current()[6];
+        (void)c->edit(
+            [&](ParameterImage& image) {
+                image[6] = known;
+                return true;
+            },
+            std::uint64_t{1} << 6);
+        c->syncRound();
+        if (pollBetween) pollAt(100'000);
+        unit.setFromPanel(6, known ^ 0x80000000u);
+        pollAt(200'000);
+        c->syncRound();
+        EXPECT_EQ(unit.params[6], known ^ 0x80000000u);
+        EXPECT_EQ(c->current()[6], known ^ 0x80000000u);
+        start += 10'000'000;
+    }
 }
 
 // The unit clears its information-changed flag when it answers; a lost
