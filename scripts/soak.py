@@ -1131,16 +1131,34 @@ class Lane:
                     [(cpath, source, w)]
         self.count("settings file saved", 0)
 
+    def unread_at_load(self, pos, new):
+        """The settings a settings file is about to set to what Orvalink
+        knows while the unit holds something else: a change made on the
+        unit that Orvalink has not read yet (its report lost, or not yet
+        asked for). The load writes nothing of such a setting, and when the
+        change is read Orvalink cannot tell whether it came before the load
+        or after it: it keeps the unit's own change, so the unit may end
+        with either value. {setting name: {the unit's value}}."""
+        view = self.app_words(pos)
+        held = self.sim.words(pos)
+        if not view:
+            return {}
+        return {s.name: {s.value(held)} for s in S.SETTINGS
+                if s.value(view) != s.value(held) and s.value(new) == s.value(view)}
+
+    def allow(self, pos, values):
+        """Lets the settings in `values` ({name: {value}}) hold those values
+        too until the unit is next found settled."""
+        for name, vs in values.items():
+            self.allowed.setdefault(pos, {}).setdefault(name, set()).update(vs)
+            self.count("setting of a file load unread on the unit", 0)
+
     def road_load_unit(self, pos):
         if not self.saved_files.get(pos):
             return self.road_save_unit(pos)
         if self.channel_files.get(pos) and self.rng.random() < 0.4:
             path, source, record = self.rng.choice(self.channel_files[pos])
             target = self.rng.randrange(4)
-            reply = self.automation(f"load-channel {self.place[pos]} {target} {path}")
-            if not reply.startswith("ok"):
-                self.problem("settings file", f"load-channel: {reply}")
-                return
             # The saved channel's word, name and model slot into the
             # target, the name's own word cleared, and the unit word 9.
             new = list(self.ledger[pos])
@@ -1149,17 +1167,26 @@ class Lane:
             new[29 + 4 * target] = 0
             new[10 + 4 * target:14 + 4 * target] = record[10 + 4 * source:14 + 4 * source]
             new[9] = record[9]
+            unread = self.unread_at_load(pos, new)
+            reply = self.automation(f"load-channel {self.place[pos]} {target} {path}")
+            if not reply.startswith("ok"):
+                self.problem("settings file", f"load-channel: {reply}")
+                return
             self.written(pos, new)
+            self.allow(pos, unread)
             self.note(pos, f"load-channel {path} into {target} -> {new[5 + target]:#x}")
             self.count("channel file loaded", 1, "file")
             self.expect_settled(pos, "channel file load")
             return
         path, words = self.rng.choice(self.saved_files[pos])
+        new = self.loaded(pos, words)
+        unread = self.unread_at_load(pos, new)
         reply = self.automation(f"load-unit {self.place[pos]} {path}")
         if not reply.startswith("ok"):
             self.problem("settings file", f"load-unit: {reply}")
             return
-        self.written(pos, self.loaded(pos, words))
+        self.written(pos, new)
+        self.allow(pos, unread)
         self.note(pos, f"load-unit {path}")
         self.count("unit file loaded", 4, "file")
         self.expect_settled(pos, "unit file load")
@@ -1208,6 +1235,7 @@ class Lane:
                 status = self.app_status() or {}
                 taking = [pos for pos in range(1, self.app_units + 1)
                           if status.get(pos, (0,))[0] in (AVAILABLE, NO_IDENTIFY)]
+                unread = {pos: self.unread_at_load(pos, self.loaded(pos, records[self.place[pos]])) for pos in taking}
                 reply = self.automation(f"load-all {path}")
                 if not reply.startswith("ok"):
                     self.problem("settings file", f"load-all: {reply}")
@@ -1215,6 +1243,7 @@ class Lane:
                 self.note(0, f"project load {path}: units taking it {taking}, status {status}")
                 for pos in taking:
                     self.written(pos, self.loaded(pos, records[self.place[pos]]))
+                    self.allow(pos, unread[pos])
                 for pos in set(range(1, self.app_units + 1)) - set(taking):
                     self.note(pos, f"project load: not connected ({status.get(pos)}), keeps its words")
                 self.count("project loaded", 4 * len(taking), "file")
@@ -1548,7 +1577,7 @@ class Lane:
 
     def lateness_over_goal(self, late, worst):
         """The UI thread's beats later than the goal: [(time, late, the part
-        of it the machine's own heartbeat was held up too)] (µs), and the
+        of it the machine's own heartbeat was held up too, all told)] (µs), and the
         largest lateness left once that part is taken off. A beat over the
         goal that the worst list does not name (it keeps a few) counts
         whole."""
@@ -1565,9 +1594,11 @@ class Lane:
         for at, l in worst:
             if l <= goal:
                 continue
-            # The stretches each held up: [at - late, at].
-            overlap = max((max(0.0, min(at, mt) - max(at - l, mt - ml)) for mt, ml in machine), default=0.0)
-            over.append((at, l, int(overlap)))
+            # The stretches each held up: [at - late, at]. On a busy machine
+            # the sleeper is held up many times over, a little each time:
+            # what counts is all it lost within the beat's stretch.
+            overlap = sum(max(0.0, min(at, mt) - max(at - l, mt - ml)) for mt, ml in machine)
+            over.append((at, l, int(min(overlap, l))))
         hist = dict(tuple(map(int, h.split(":"))) for h in late.get("hist", "").split(",") if h)
         counted = sum(n for ms, n in hist.items() if ms >= self.lateness_goal_ms)
         own = max((l - m for _, l, m in over), default=0)
