@@ -108,7 +108,7 @@ public:
     static constexpr std::uint64_t kPeriodMicros = 5000;
     // 0 to 1998 ms, one bucket each; the last bucket holds everything later.
     static constexpr std::size_t kBuckets = 2000;
-    static constexpr std::size_t kWorstKept = 5;
+    static constexpr std::size_t kWorstKept = 20;
 
     // `nowMicros` from a monotonic clock.
     void beat(std::uint64_t nowMicros);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -643,13 +644,20 @@ TEST(BeatLatenessTest, EachBeatIsLateByWhatItCameAfterAPeriodAndTheHistogramKeep
     EXPECT_EQ(l.percentileMicros(1.0), 2'500'000u);
     EXPECT_EQ(l.describe(), "beats=100 p50-us=1000 p99-us=121000 max-us=2500000 worst=4119399:2500000,"
                             "1614400:120400 hist=0:98,120:1,1999:1");
-    // Only the beats held up longest are kept with their times, longest first.
-    for (std::uint64_t late : {3000u, 9000u, 1000u, 7000u, 2000u})
+    // Only the beats held up longest are kept with their times, longest
+    // first: of 2 + 25 late beats (1 to 25 ms, in a scrambled order), the
+    // two above and the 18 latest.
+    std::map<std::uint64_t, std::uint64_t> timeOf;  // late -> when it came
+    for (std::uint64_t i = 0; i < 25; ++i) {
+        const std::uint64_t late = 1000 * (1 + (i * 7) % 25);
         l.beat(t += 5000 + late);
-    EXPECT_EQ(l.beats(), 105u);
-    EXPECT_NE(l.describe().find(" worst=4119399:2500000,1614400:120400,4141399:9000,4159399:7000,4127399:3000 "),
-              std::string::npos)
-        << l.describe();
+        timeOf[late] = t;
+    }
+    EXPECT_EQ(l.beats(), 125u);
+    std::string worst = " worst=4119399:2500000,1614400:120400";
+    for (std::uint64_t late = 25000; late > 7000; late -= 1000)
+        worst += "," + std::to_string(timeOf[late]) + ":" + std::to_string(late);
+    EXPECT_NE(l.describe().find(worst + " "), std::string::npos) << l.describe();
     l.reset();
     l.beat(t += 50'000);
     EXPECT_EQ(l.beats(), 0u);
