@@ -1074,6 +1074,12 @@ class Lane:
                 self.ledger[pos][w] = held[w]
             self.allowed.pop(pos, None)
         view = self.caught_up(pos)
+        if not view:
+            # A unit declared not responding by the rule is not polled until
+            # its lane reconnects it: its view is behind by design, as the
+            # other checks excuse (problem()).
+            with self.lock:
+                view = pos in self.declared_lossy
         figures = {"unit": pos, "same": same, "atomic": atomic, "side": side, "kept": ok, "view": view,
                    "between": between,
                    "panel after": panel_at - result.get("start", panel_at), "cause": None}
