@@ -115,6 +115,11 @@ link::Status UnitController::pushChanges() {
         snapshot = current_;
         sentNow = sent_;
         pushedGeneration_ = generation_;
+        // A file's word the unit already holds has nothing to write: it has
+        // arrived, as those written below, and its later changes are the
+        // unit's (a claim's read merges an edit of it by setting).
+        for (std::size_t w = 0; w < kImageWords; ++w)
+            if (snapshot[w] == sentNow[w]) wholeWords_ &= ~(std::uint64_t{1} << w);
     }
     // Only the words that differ are written, one write per run of them: a
     // word between two runs may have been changed on the unit since we read

@@ -333,6 +333,34 @@ TEST_F(ControllerTest, AFileLoadedWhileTheUnitIsReclaimedWinsInEverySettingOfIts
     EXPECT_EQ(unit.params[5], file);
 }
 
+// A file's word that the unit already held had nothing to write and has
+// arrived all the same: a later claim merges an edit of that word with the
+// unit's panel change like any other. Its mark outlived the push and the
+// claim's read kept our whole word (a panel's input lost to a pipe edit).
+TEST_F(ControllerTest, AFileWordTheUnitAlreadyHeldIsNotTheFilesAtALaterClaim) {
+    auto c = create();
+    (void)c->edit(
+        [](units::ParameterImage& im) {
+            im.words[6] ^= 0x7;  // word 5 as the unit holds it
+            return true;
+        },
+        (std::uint64_t{1} << 5) | (std::uint64_t{1} << 6));
+    c->syncRound();
+    ASSERT_FALSE(c->dirty());
+    c->disconnect();
+    unit.params[5] |= 1u << units::bit::kHiZ;  // the front panel meanwhile
+    unit.onRequest = [&](char letter) {
+        if (letter != 'I') return;
+        unit.onRequest = nullptr;
+        (void)c->edit([](units::ParameterImage& im) { return units::setGain(im, 0, 40, units::GainSource::Knob); });
+    };
+    (void)c->connectLater();
+    c->applyReports();
+    c->syncRound();
+    EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
+    EXPECT_NE(unit.params[5] & (1u << units::bit::kHiZ), 0u) << "the panel's Hi-Z";
+}
+
 // The claim's own read lost (a lossy unit): the poll's later read of the
 // unit's words still keeps the edits made since the claim was asked; it
 // used to bring back the unit's old words over them.
