@@ -341,7 +341,7 @@ TEST_F(ControllerTest, AFileWordTheUnitAlreadyHeldIsNotTheFilesAtALaterClaim) {
     auto c = create();
     (void)c->edit(
         [](units::ParameterImage& im) {
-            im.words[6] ^= 0x7;  // word 5 as the unit holds it
+            im.words[6] ^= 0x7;  // word 5 left as the unit holds it
             return true;
         },
         (std::uint64_t{1} << 5) | (std::uint64_t{1} << 6));
