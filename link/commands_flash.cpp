@@ -13,7 +13,7 @@ Status programMode(UnitLink& link, bool enter, bool retry) {
     const std::array<std::uint8_t, 2> payload = {static_cast<std::uint8_t>(enter ? 1 : 0),
                                                  static_cast<std::uint8_t>(retry ? 1 : 0)};
     Reply reply;
-    return link.transact(byte(Opcode::ProgramMode), payload, extra::kProgramMode, 0, reply);
+    return link.transact(Opcode::ProgramMode, payload, 0, reply);
 }
 
 Status readFlash(UnitLink& link, std::span<std::uint8_t> buffer, std::uint32_t address,
@@ -25,8 +25,7 @@ Status readFlash(UnitLink& link, std::span<std::uint8_t> buffer, std::uint32_t a
     w.u24le(address);
     w.u8(static_cast<std::uint8_t>(length & 0xFFu));
     Reply reply;
-    const Status s = link.transact(byte(Opcode::ReadFlash), payload, extra::kReadFlash,
-                                   static_cast<int>(length + 4), reply);
+    const Status s = link.transact(Opcode::ReadFlash, payload, static_cast<int>(length + 4), reply);
     if (s != Status::Ok) return s;
     const auto data = reply.view().subspan(2, reply.length - 4);
     std::copy(data.begin(), data.end(), buffer.begin());
@@ -40,7 +39,7 @@ Status eraseSector(UnitLink& link, std::uint32_t address) {
     w.bytes(kEraseGuard);
     w.u24le(address);
     Reply reply;
-    return link.transact(byte(Opcode::EraseSector), payload, extra::kEraseSector, 0, reply);
+    return link.transact(Opcode::EraseSector, payload, 0, reply);
 }
 
 Status writeFlash(UnitLink& link, std::span<const std::uint8_t> data, std::uint32_t address) {
@@ -53,7 +52,7 @@ Status writeFlash(UnitLink& link, std::span<const std::uint8_t> data, std::uint3
     w.u8(static_cast<std::uint8_t>(data.size() & 0xFFu));
     w.bytes(data);
     Reply reply;
-    return link.transact(byte(Opcode::WriteFlash), w.written(), extra::kWriteFlash, 0, reply);
+    return link.transact(Opcode::WriteFlash, w.written(), 0, reply);
 }
 
 }  // namespace quadrel::link

@@ -14,7 +14,8 @@ Status identify(UnitLink& link, std::span<IdentityRecord> records, std::size_t* 
     std::size_t wanted = count ? *count : 1;
     if (wanted > records.size()) wanted = records.size();
     if (count) *count = 0;
-    if (Status s = link.sendRequest(byte(Opcode::Identify), kIdentifyChallenge, extra::kIdentify);
+    if (Status s = link.sendRequest(byte(Opcode::Identify), kIdentifyChallenge,
+                                    extraMicros(Opcode::Identify));
         s != Status::Ok)
         return s;
     const std::uint8_t answer =
@@ -42,7 +43,7 @@ namespace {
 Status reserveOrRelease(UnitLink& link, Opcode op, std::span<const std::uint8_t> payload,
                         std::uint32_t* value) {
     Reply reply;
-    Status s = link.transact(byte(op), payload, extra::kReserve, 0, reply);
+    Status s = link.transact(op, payload, 0, reply);
     if (s == Status::Ok && value) *value = loadLe32(reply.view(), 2);
     return s;
 }

@@ -30,9 +30,7 @@ bool readText(ByteReader& r, std::size_t limit, std::string& out) {
 Status readModelList(UnitLink& link, std::uint8_t startIndex, ModelListPage& page) {
     const std::array<std::uint8_t, 3> payload = {0, startIndex, 0};
     Reply reply;
-    if (Status s = link.transact(byte(Opcode::ReadModelList), payload, extra::kReadModelList, 0,
-                                 reply);
-        s != Status::Ok)
+    if (Status s = link.transact(Opcode::ReadModelList, payload, 0, reply); s != Status::Ok)
         return s;
     if (reply.length < 8) return Status::WrongResponseLength;
     const std::size_t n = reply.bytes[2];

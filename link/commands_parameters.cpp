@@ -21,12 +21,11 @@ std::span<const std::uint8_t> wordArea(const Reply& reply) {
 }
 
 // ReadParameters and ReadUnitInfo with a count of 1 to 64: min(count, n) words.
-Status readWords(UnitLink& link, Opcode op, std::uint32_t extraMicros, std::size_t& count,
-                 std::span<std::uint32_t> buffer) {
+Status readWords(UnitLink& link, Opcode op, std::size_t& count, std::span<std::uint32_t> buffer) {
     if (count > kParameterWords || buffer.size() < count) return Status::ParameterError;
     const std::array<std::uint8_t, 3> payload = {0, 0, static_cast<std::uint8_t>(count)};
     Reply reply;
-    if (Status s = link.transact(byte(op), payload, extraMicros, 0, reply); s != Status::Ok)
+    if (Status s = link.transact(op, payload, 0, reply); s != Status::Ok)
         return s;
     if (reply.length < kWordsOffset + kChecksumBytes) return Status::WrongResponseLength;
     const std::size_t words = std::min<std::size_t>(count, reply.bytes[2]);
@@ -55,8 +54,7 @@ ChangeMaskBit changeMaskBit(std::size_t bit) {
 
 Status statusPoll(UnitLink& link, PollResult& result) {
     Reply reply;
-    if (Status s = link.transact(byte(Opcode::StatusPoll), {}, extra::kStatusPoll, 0, reply);
-        s != Status::Ok)
+    if (Status s = link.transact(Opcode::StatusPoll, {}, 0, reply); s != Status::Ok)
         return s;
     PollResult r;
     const unsigned flags = reply.bytes[7];
@@ -79,8 +77,7 @@ Status statusPoll(UnitLink& link, PollResult& result) {
 Status readVersion(UnitLink& link, std::size_t& count, std::span<std::uint8_t> buffer) {
     const std::array<std::uint8_t, 3> payload = {0, 0, 0};
     Reply reply;
-    if (Status s = link.transact(byte(Opcode::ReadVersion), payload, extra::kReadVersion, 0, reply);
-        s != Status::Ok)
+    if (Status s = link.transact(Opcode::ReadVersion, payload, 0, reply); s != Status::Ok)
         return s;
     // The check fixed the length at 28: bytes 2 to 25 are available.
     const std::size_t available = reply.length - 2 - kChecksumBytes;
@@ -105,13 +102,11 @@ Status readParameters(UnitLink& link, std::size_t& count, std::span<std::uint32_
                       std::uint32_t* mask) {
     if (count > kParameterWords) return Status::ParameterError;
     if (count > 0) {
-        return readWords(link, Opcode::ReadParameters, extra::kReadParameters, count, image);
+        return readWords(link, Opcode::ReadParameters, count, image);
     }
     const std::array<std::uint8_t, 3> payload = {0, 0, 0};
     Reply reply;
-    if (Status s = link.transact(byte(Opcode::ReadParameters), payload, extra::kReadParameters, 0,
-                                 reply);
-        s != Status::Ok)
+    if (Status s = link.transact(Opcode::ReadParameters, payload, 0, reply); s != Status::Ok)
         return s;
     if (reply.length < kWordsOffset + kChecksumBytes) return Status::DeltaDataError;
     const std::uint32_t changed = ByteReader(reply.view(), 3).u24le();
@@ -144,12 +139,11 @@ Status writeParameters(UnitLink& link, std::size_t count, std::span<const std::u
     w.u8(static_cast<std::uint8_t>(count));
     for (std::size_t i = 0; i < count; ++i) w.u32le(words[i]);
     Reply reply;
-    return link.transact(byte(Opcode::WriteParameters), w.written(), extra::kWriteParameters, 0,
-                         reply);
+    return link.transact(Opcode::WriteParameters, w.written(), 0, reply);
 }
 
 Status readUnitInfo(UnitLink& link, std::size_t& count, std::span<std::uint32_t> buffer) {
-    return readWords(link, Opcode::ReadUnitInfo, extra::kReadUnitInfo, count, buffer);
+    return readWords(link, Opcode::ReadUnitInfo, count, buffer);
 }
 
 Status writeUnitInfo(UnitLink& link, const std::array<std::uint32_t, 3>& nameWords) {
@@ -160,7 +154,7 @@ Status writeUnitInfo(UnitLink& link, const std::array<std::uint32_t, 3>& nameWor
     w.u8(3);
     for (std::uint32_t word : nameWords) w.u32le(word);
     Reply reply;
-    return link.transact(byte(Opcode::WriteUnitInfo), payload, extra::kWriteUnitInfo, 0, reply);
+    return link.transact(Opcode::WriteUnitInfo, payload, 0, reply);
 }
 
 Status setIndicators(UnitLink& link, std::uint8_t mode, const IndicatorPattern* pattern) {
@@ -173,7 +167,7 @@ Status setIndicators(UnitLink& link, std::uint8_t mode, const IndicatorPattern* 
     if (withPattern)
         for (std::uint32_t word : *pattern) w.u32le(word);
     Reply reply;
-    return link.transact(byte(Opcode::SetIndicators), w.written(), extra::kSetIndicators, 0, reply);
+    return link.transact(Opcode::SetIndicators, w.written(), 0, reply);
 }
 
 }  // namespace quadrel::link

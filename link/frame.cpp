@@ -41,23 +41,8 @@ std::size_t buildReply(std::uint8_t opcode, std::uint8_t unitStatus,
 }
 
 int expectedReplyLength(std::uint8_t opcode) {
-    switch (opcode) {
-    case 1: return 28;
-    case 2: return 8;
-    case 3: return 8;
-    case 4: return 4;
-    case 6: return 4;
-    case 7: return 4;
-    case 32: return 12;
-    case 33: return 28;
-    case 35: return 8;
-    case 37: return 8;
-    case 38: return 8;
-    case 39: return 8;
-    case 40: return 8;
-    case 41: return 20;
-    default: return -1;  // 5, 8, 34, 36, 42, 43 and anything unknown: any length
-    }
+    const OpcodeFacts* facts = opcodeFacts(opcode);
+    return facts != nullptr ? facts->replyLength : -1;
 }
 
 Status checkReply(int expectedOverride, std::span<const std::uint8_t> reply, std::uint8_t opcode,

@@ -1,11 +1,13 @@
 // Constants of the unit protocol shared by the client and the simulated unit:
-// port, opcodes, command extras, the identify challenge, the flash guards and
-// sizes.
+// port, the opcode table (reply lengths, command extras, names), the identify
+// challenge, the flash guards and sizes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace quadrel::link {
 
@@ -37,24 +39,78 @@ constexpr std::uint8_t acknowledge(std::uint8_t opcode) {
     return static_cast<std::uint8_t>(opcode | 0x80u);
 }
 
-// Fixed time added to the link time-out while a command is in progress (µs).
-namespace extra {
-inline constexpr std::uint32_t kIdentify = 0;
-inline constexpr std::uint32_t kReserve = 0;
-inline constexpr std::uint32_t kRelease = 0;
-inline constexpr std::uint32_t kProgramMode = 10'000;
-inline constexpr std::uint32_t kReadFlash = 100'000;
-inline constexpr std::uint32_t kEraseSector = 5'000'000;
-inline constexpr std::uint32_t kWriteFlash = 1'000'000;
-inline constexpr std::uint32_t kStatusPoll = 40'000;
-inline constexpr std::uint32_t kReadVersion = 100'000;
-inline constexpr std::uint32_t kReadParameters = 100'000;
-inline constexpr std::uint32_t kWriteParameters = 2'000'000;
-inline constexpr std::uint32_t kReadUnitInfo = 100'000;
-inline constexpr std::uint32_t kWriteUnitInfo = 200'000;
-inline constexpr std::uint32_t kSetIndicators = 100'000;
-inline constexpr std::uint32_t kReadModelList = 1'000'000;
-}  // namespace extra
+// Everything both ends of the protocol know about an opcode, in one row.
+struct OpcodeFacts {
+    std::uint8_t code;
+    std::string_view name;       // as the sim control names it; empty: never sent by this system
+    int replyLength;             // whole reply frame, checksum included; -1: any length
+    std::uint32_t extraMicros;   // fixed time added to the link time-out while the command runs
+};
+
+inline constexpr OpcodeFacts kOpcodes[] = {
+    {byte(Opcode::Identify), "identify", 28, 0},
+    {byte(Opcode::Reserve), "reserve", 8, 0},
+    {byte(Opcode::Release), "release", 8, 0},
+    {byte(Opcode::ProgramMode), "programmode", 4, 10'000},
+    {byte(Opcode::ReadFlash), "readflash", -1, 100'000},
+    {byte(Opcode::EraseSector), "erasesector", 4, 5'000'000},
+    {byte(Opcode::WriteFlash), "writeflash", 4, 1'000'000},
+    {byte(Opcode::StatusPoll), "statuspoll", 12, 40'000},
+    {byte(Opcode::ReadVersion), "readversion", 28, 100'000},
+    {byte(Opcode::ReadParameters), "readparameters", -1, 100'000},
+    {byte(Opcode::WriteParameters), "writeparameters", 8, 2'000'000},
+    {byte(Opcode::ReadUnitInfo), "readunitinfo", -1, 100'000},
+    {byte(Opcode::WriteUnitInfo), "writeunitinfo", 8, 200'000},
+    {byte(Opcode::SetIndicators), "setindicators", 8, 100'000},
+    {byte(Opcode::ReadModelList), "readmodellist", -1, 1'000'000},
+    // Opcodes of the unit's other clients, never sent from here: their replies are checked all
+    // the same.
+    {8, {}, -1, 0},
+    {39, {}, 8, 0},
+    {40, {}, 8, 0},
+    {41, {}, 20, 0},
+    {43, {}, -1, 0},
+};
+
+// The row of an opcode byte, or nullptr when no row names it.
+constexpr const OpcodeFacts* opcodeFacts(std::uint8_t code) {
+    for (const OpcodeFacts& f : kOpcodes)
+        if (f.code == code) return &f;
+    return nullptr;
+}
+
+// Every opcode of the enum has its row (checked below).
+constexpr const OpcodeFacts& opcodeFacts(Opcode op) {
+    for (const OpcodeFacts& f : kOpcodes)
+        if (f.code == byte(op)) return f;
+    return kOpcodes[0];
+}
+constexpr std::uint32_t extraMicros(Opcode op) { return opcodeFacts(op).extraMicros; }
+
+namespace detail {
+// Every opcode we send has exactly one row, and that row has a name.
+constexpr bool opcodeTableIsWhole() {
+    constexpr Opcode sent[] = {
+        Opcode::Identify,       Opcode::Reserve,         Opcode::Release,
+        Opcode::ProgramMode,    Opcode::ReadFlash,       Opcode::EraseSector,
+        Opcode::WriteFlash,     Opcode::StatusPoll,      Opcode::ReadVersion,
+        Opcode::ReadParameters, Opcode::WriteParameters, Opcode::ReadUnitInfo,
+        Opcode::WriteUnitInfo,  Opcode::SetIndicators,   Opcode::ReadModelList};
+    for (Opcode op : sent) {
+        const OpcodeFacts* f = opcodeFacts(byte(op));
+        if (f == nullptr || f->name.empty()) return false;
+    }
+    std::size_t named = 0;
+    for (const OpcodeFacts& a : kOpcodes) {
+        if (!a.name.empty()) ++named;
+        int rows = 0;
+        for (const OpcodeFacts& b : kOpcodes) rows += a.code == b.code ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return named == std::size(sent);
+}
+}  // namespace detail
+static_assert(detail::opcodeTableIsWhole());
 
 // Unit status bytes (reply byte 1).
 namespace unit_status {

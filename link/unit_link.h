@@ -54,6 +54,11 @@ public:
     // The reply bytes are filled whenever a datagram arrived.
     Status transact(std::uint8_t opcode, std::span<const std::uint8_t> payload,
                     std::uint32_t commandExtra, int expectedOverride, Reply& reply);
+    // The same, with the command extra of the opcode's table row.
+    Status transact(Opcode op, std::span<const std::uint8_t> payload, int expectedOverride,
+                    Reply& reply) {
+        return transact(byte(op), payload, extraMicros(op), expectedOverride, reply);
+    }
 
     // The two halves of a transaction, for commands that collect several
     // replies to one request (discovery).

@@ -59,29 +59,11 @@ std::string addressOrNone(const std::optional<Ipv4Address>& a) {
     return a ? a->toString() : std::string("none");
 }
 
-constexpr std::array<std::pair<std::string_view, link::Opcode>, 15> kOpcodeNames = {{
-    {"identify", link::Opcode::Identify},
-    {"reserve", link::Opcode::Reserve},
-    {"release", link::Opcode::Release},
-    {"programmode", link::Opcode::ProgramMode},
-    {"readflash", link::Opcode::ReadFlash},
-    {"erasesector", link::Opcode::EraseSector},
-    {"writeflash", link::Opcode::WriteFlash},
-    {"statuspoll", link::Opcode::StatusPoll},
-    {"readversion", link::Opcode::ReadVersion},
-    {"readparameters", link::Opcode::ReadParameters},
-    {"writeparameters", link::Opcode::WriteParameters},
-    {"readunitinfo", link::Opcode::ReadUnitInfo},
-    {"writeunitinfo", link::Opcode::WriteUnitInfo},
-    {"setindicators", link::Opcode::SetIndicators},
-    {"readmodellist", link::Opcode::ReadModelList},
-}};
-
 std::optional<std::uint8_t> parseOpcode(std::string_view text) {
     std::string lower;
     for (char c : text) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    for (const auto& [name, op] : kOpcodeNames)
-        if (name == lower) return link::byte(op);
+    for (const link::OpcodeFacts& op : link::kOpcodes)
+        if (!op.name.empty() && op.name == lower) return op.code;
     return parseNumber<std::uint8_t>(text);
 }
 
