@@ -50,6 +50,16 @@ enum class [[nodiscard]] Status : std::uint32_t {
 constexpr std::uint32_t code(Status s) { return static_cast<std::uint32_t>(s); }
 constexpr bool ok(Status s) { return s == Status::Ok; }
 
+// One code's facts: its enumerator's name and its fixed user-visible text.
+struct StatusFacts {
+    Status status;
+    std::string_view name;
+    std::string_view text;
+};
+
+// The enumerator's name of a code ("UdpTimeout"); empty for a value no row holds.
+std::string_view statusName(Status s);
+
 // Text of a transport code (below 100); 15 and above give the "unexpected" text.
 std::string_view udpStatusText(std::uint32_t code);
 // Text of any code: below 100 as the transport's, 100-116 the link's, above

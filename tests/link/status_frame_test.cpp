@@ -33,6 +33,8 @@ TEST(StatusText, CodesMapToTheirFixedTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(statusText(c.code), c.text) << c.code;
     EXPECT_EQ(udpStatusText(108), "Qd UDP Interface unexpected error code");
+    EXPECT_EQ(statusName(Status::TargetDspTimeout), "TargetDspTimeout");
+    EXPECT_EQ(statusName(static_cast<Status>(117)), "");
 }
 
 TEST(StatusText, BufferFormCopiesTextWithTerminator) {
