@@ -61,11 +61,11 @@ Status checkReply(int expectedOverride, std::span<const std::uint8_t> reply, std
     if (reply.size() > 1 && reply[1] != 0) {
         lastUnitStatus = reply[1];
         switch (reply[1]) {
-        case unit_status::kCommandChecksum: return Status::TargetCommandChecksum;
-        case unit_status::kCommandTooShort: return Status::TargetCommandTooShort;
-        case unit_status::kReserved: return Status::TargetReserved;
-        case unit_status::kDspTimeout: return Status::TargetDspTimeout;
-        case unit_status::kFlashDenied: return Status::TargetFlashDenied;
+        case reply_status::kCommandChecksum: return Status::TargetCommandChecksum;
+        case reply_status::kCommandTooShort: return Status::TargetCommandTooShort;
+        case reply_status::kReserved: return Status::TargetReserved;
+        case reply_status::kDspTimeout: return Status::TargetDspTimeout;
+        case reply_status::kFlashDenied: return Status::TargetFlashDenied;
         default: return Status::TargetError;
         }
     }

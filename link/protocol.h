@@ -112,8 +112,8 @@ constexpr bool opcodeTableIsWhole() {
 }  // namespace detail
 static_assert(detail::opcodeTableIsWhole());
 
-// Unit status bytes (reply byte 1).
-namespace unit_status {
+// The status byte of every reply (reply byte 1), as the unit sets it.
+namespace reply_status {
 inline constexpr std::uint8_t kAccepted = 0;
 inline constexpr std::uint8_t kRefused = 1;  // generic refusal: read as 105
 inline constexpr std::uint8_t kCommandChecksum = 4;
@@ -121,7 +121,7 @@ inline constexpr std::uint8_t kCommandTooShort = 5;
 inline constexpr std::uint8_t kReserved = 6;
 inline constexpr std::uint8_t kDspTimeout = 7;
 inline constexpr std::uint8_t kFlashDenied = 8;
-}  // namespace unit_status
+}  // namespace reply_status
 
 // The discovery challenge and the answer a unit must give in reply byte 25.
 inline constexpr std::array<std::uint8_t, 3> kIdentifyChallenge = {0x01, 0x02, 0x03};

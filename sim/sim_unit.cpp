@@ -16,7 +16,7 @@
 namespace quadrel::sim {
 
 using link::Opcode;
-namespace us = link::unit_status;
+namespace us = link::reply_status;
 
 namespace {
 constexpr std::size_t kNameWord = 5;      // unit info words 5-8 hold the name

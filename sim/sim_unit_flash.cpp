@@ -10,7 +10,7 @@
 namespace quadrel::sim {
 
 using link::Opcode;
-namespace us = link::unit_status;
+namespace us = link::reply_status;
 
 namespace {
 bool guardMatches(platform::ByteReader& r, const std::array<std::uint8_t, 3>& guard) {

@@ -9,7 +9,7 @@
 namespace quadrel::sim {
 
 using link::Opcode;
-namespace us = link::unit_status;
+namespace us = link::reply_status;
 
 namespace {
 constexpr std::uint8_t kParametersChangedFlag = 1u << 4;

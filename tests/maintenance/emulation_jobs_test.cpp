@@ -344,11 +344,11 @@ TEST_F(EmulationJobsTest, FailuresAreReportedAndNoBackupIsWritten) {
     };
     const auto areaReads = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
         if (r.opcode() == link::byte(Opcode::ReadFlash) && r.bytes[3] < 0x33)
-            return link::unit_status::kFlashDenied;
+            return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     const auto allReads = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
-        if (r.opcode() == link::byte(Opcode::ReadFlash)) return link::unit_status::kFlashDenied;
+        if (r.opcode() == link::byte(Opcode::ReadFlash)) return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     const Case cases[] = {
@@ -384,7 +384,7 @@ TEST_F(EmulationJobsTest, FailuresAreReportedAndNoBackupIsWritten) {
 // phases it skips are counted too.
 TEST_F(EmulationJobsTest, AFailedJobsClosingTextGivesItsErrorCount) {
     world.refuse = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
-        if (r.opcode() == link::byte(Opcode::WriteFlash)) return link::unit_status::kFlashDenied;
+        if (r.opcode() == link::byte(Opcode::WriteFlash)) return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     auto job = restore(factorySlots(0, 2));

@@ -165,7 +165,7 @@ TEST_F(FirmwareUpdateTest, AUnitDenyingFlashIsGivenUpAtOnce) {
     world.refuse = [](const FlashRequest& r) -> std::optional<std::uint8_t> {
         if (r.unit == test::flashUnit(0) && r.opcode() == link::byte(Opcode::ProgramMode) &&
             r.bytes[1] == 1)
-            return link::unit_status::kFlashDenied;
+            return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     auto job = runUpdate(units);

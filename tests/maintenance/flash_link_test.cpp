@@ -45,7 +45,7 @@ TEST_F(FlashLinkTest, DeniedFlashWaitsForEmulationsButGivesUpForFirmware) {
     world.refuse = [&](const FlashRequest& r) -> std::optional<std::uint8_t> {
         if (!isEnter(r)) return std::nullopt;
         enterTimes.push_back(world.clock.nowMicros());
-        if (denials-- > 0) return link::unit_status::kFlashDenied;
+        if (denials-- > 0) return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     FlashLink emulation = make(DeniedFlash::WaitAndRetry);
@@ -72,7 +72,7 @@ TEST_F(FlashLinkTest, ProgramModeAttempts) {
         std::size_t attempts;
         bool retryFlagAtLast;
     };
-    const std::uint8_t dsp = link::unit_status::kDspTimeout;
+    const std::uint8_t dsp = link::reply_status::kDspTimeout;
     const Case cases[] = {
         {{dsp, dsp, std::nullopt}, false, true, 3, true},
         {{1, std::nullopt}, false, false, 1, false},  // any other refusal: given up
@@ -113,7 +113,7 @@ TEST_F(FlashLinkTest, AFlashCommandIsTriedAHundredTimesThenTheLinkIsGivenUp) {
     FlashLink link = make(DeniedFlash::WaitAndRetry);
     ASSERT_TRUE(link.open(test::flashUnit(0)));
     world.refuse = [&](const FlashRequest& r) -> std::optional<std::uint8_t> {
-        if (r.opcode() == link::byte(Opcode::WriteFlash)) return link::unit_status::kFlashDenied;
+        if (r.opcode() == link::byte(Opcode::WriteFlash)) return link::reply_status::kFlashDenied;
         return std::nullopt;
     };
     const std::array<std::uint8_t, 4> data = {1, 2, 3, 4};
@@ -153,13 +153,13 @@ TEST_F(FlashLinkTest, TheStepThatFailedFirstIsKept) {
         bool powerCycle;
     };
     const Case cases[] = {
-        {"claimed elsewhere", Opcode::Reserve, link::unit_status::kReserved, FlashStep::Reserve,
+        {"claimed elsewhere", Opcode::Reserve, link::reply_status::kReserved, FlashStep::Reserve,
          link::Status::TargetReserved, false},
-        {"DSP silent in programming mode", Opcode::ProgramMode, link::unit_status::kDspTimeout,
+        {"DSP silent in programming mode", Opcode::ProgramMode, link::reply_status::kDspTimeout,
          FlashStep::ProgramMode, link::Status::TargetDspTimeout, true},
-        {"flash denied", Opcode::ProgramMode, link::unit_status::kFlashDenied, FlashStep::ProgramMode,
+        {"flash denied", Opcode::ProgramMode, link::reply_status::kFlashDenied, FlashStep::ProgramMode,
          link::Status::TargetFlashDenied, true},
-        {"reads time out in the DSP", Opcode::ReadFlash, link::unit_status::kDspTimeout, FlashStep::Flash,
+        {"reads time out in the DSP", Opcode::ReadFlash, link::reply_status::kDspTimeout, FlashStep::Flash,
          link::Status::TargetDspTimeout, true},
     };
     for (const Case& c : cases) {

@@ -171,7 +171,7 @@ private:
         case Opcode::ReadParameters: return readParameters(p.at(2));
         case Opcode::ReadUnitInfo: return readUnitInfo(p.at(2));
         case Opcode::ReadModelList: return modelPage(p.at(1));
-        default: return replyFrame(op, link::unit_status::kRefused);
+        default: return replyFrame(op, link::reply_status::kRefused);
         }
     }
 

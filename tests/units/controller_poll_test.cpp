@@ -213,7 +213,7 @@ TEST_F(PollTest, RenameOnTheUnitRelabelsRenamesAndReconnectsAfterTheWait) {
 
 TEST_F(PollTest, FailedChangedWordsReadIsReturned) {
     unit.setFromPanel(5, 0x1);
-    unit.refuse[link::byte(Opcode::ReadParameters)] = link::unit_status::kDspTimeout;
+    unit.refuse[link::byte(Opcode::ReadParameters)] = link::reply_status::kDspTimeout;
     clock.set(start);
     EXPECT_EQ(c->pollUnit(), link::Status::TargetDspTimeout);
     EXPECT_NE(c->current()[5], 0x1u);
@@ -470,7 +470,7 @@ TEST_F(PollTest, AnEditMadeWhileAFailedChangedWordsReadWaitedIsTheNewer) {
 // A unit that refuses its information read while it keeps reporting the
 // flag is asked again at most once a second, not at every poll.
 TEST_F(PollTest, ARefusedInformationReadIsNotRepeatedAtEveryPoll) {
-    unit.refuse[link::byte(Opcode::ReadUnitInfo)] = link::unit_status::kRefused;
+    unit.refuse[link::byte(Opcode::ReadUnitInfo)] = link::reply_status::kRefused;
     unit.infoChanged = true;
     unit.forget();
     for (int i = 0; i < 10; ++i) pollAt(100'000 * static_cast<std::uint64_t>(i + 1));

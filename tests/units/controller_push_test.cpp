@@ -130,7 +130,7 @@ TEST_F(ControllerTest, EditMadeWhileTheWriteIsInFlightIsSentNextRound) {
 
 TEST_F(ControllerTest, FailedPushStaysDirtyAndIsRepeated) {
     auto c = create();
-    unit.refuse[link::byte(Opcode::WriteParameters)] = link::unit_status::kDspTimeout;
+    unit.refuse[link::byte(Opcode::WriteParameters)] = link::reply_status::kDspTimeout;
     (void)c->edit(setWord(9, 0x30));
     c->syncRound();
     EXPECT_TRUE(c->dirty());

@@ -58,7 +58,7 @@ TEST_F(ControllerTest, AFailedCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) 
         SCOPED_TRACE(refused ? "refused" : "reply lost");
         unit.forget();
         if (refused)
-            unit.refuse[link::byte(Opcode::ReadModelList)] = link::unit_status::kRefused;
+            unit.refuse[link::byte(Opcode::ReadModelList)] = link::reply_status::kRefused;
         else
             unit.loseReplies[link::byte(Opcode::ReadModelList)] = 1000;  // beyond the link's retries
         auto c = create();
@@ -118,8 +118,8 @@ TEST_F(ControllerTest, ShortFullReadLeavesTheDefaultImage) {
 }
 
 TEST_F(ControllerTest, ReserveRefusedKeepsStatusForThePollToReport) {
-    unit.refuse[link::byte(Opcode::Reserve)] = link::unit_status::kReserved;
-    unit.refuse[link::byte(Opcode::StatusPoll)] = link::unit_status::kReserved;
+    unit.refuse[link::byte(Opcode::Reserve)] = link::reply_status::kReserved;
+    unit.refuse[link::byte(Opcode::StatusPoll)] = link::reply_status::kReserved;
     auto c = create();
     EXPECT_EQ(record.status, unit_status::kAvailable);
     EXPECT_EQ(record.nameText(), "OLD NAME");  // the name is taken only once reserved
@@ -271,7 +271,7 @@ TEST_F(ControllerTest, RenameToTheSameNameSendsNothing) {
 
 TEST_F(ControllerTest, RenameTheUnitRefusesChangesNothingElse) {
     auto c = create();
-    unit.refuse[link::byte(Opcode::WriteUnitInfo)] = link::unit_status::kDspTimeout;
+    unit.refuse[link::byte(Opcode::WriteUnitInfo)] = link::reply_status::kDspTimeout;
     unit.forget();
     EXPECT_EQ(c->changeUnitName("ELSEWHERE"), link::Status::TargetDspTimeout);
     EXPECT_TRUE(renames.empty());

@@ -59,7 +59,7 @@ TEST_F(PollDriverTest, UnitIsNotRespondingAtTheEleventhEqualFailure) {
 TEST_F(PollDriverTest, At192KilohertzTheLimitIsFifteen) {
     unit.params[9] = 5u << 4;
     addUnit();
-    refusePolls(link::unit_status::kDspTimeout);
+    refusePolls(link::reply_status::kDspTimeout);
     ticks(15);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
     ticks(1);
@@ -78,7 +78,7 @@ TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
     addUnit();
     for (int i = 0; i < 30; ++i) {
         unit.mute = i % 2 == 0;
-        refusePolls(link::unit_status::kDspTimeout);
+        refusePolls(link::reply_status::kDspTimeout);
         driver.tick();
         ASSERT_EQ(entry().failures, 1) << i;
     }
@@ -88,7 +88,7 @@ TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
 
 TEST_F(PollDriverTest, AGoodPollClearsTheCount) {
     addUnit();
-    refusePolls(link::unit_status::kDspTimeout);
+    refusePolls(link::reply_status::kDspTimeout);
     ticks(9);
     EXPECT_EQ(entry().failures, 9);
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
@@ -106,7 +106,7 @@ TEST_F(PollDriverTest, AGoodPollClearsTheCount) {
     EXPECT_EQ(entry().failures, 0);
     EXPECT_EQ(entry().lastFailure, 0u);
     EXPECT_FALSE(controller().error());
-    refusePolls(link::unit_status::kDspTimeout);
+    refusePolls(link::reply_status::kDspTimeout);
     ticks(10);
     EXPECT_EQ(entry().record.status, unit_status::kAvailable);
     EXPECT_EQ(entry().polls, 21u);
@@ -137,7 +137,7 @@ TEST_F(PollDriverTest, AMutedUnitIsMarkedAndNotPushedToWhileEditsWait) {
 
 TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {
     addUnit();
-    refusePolls(link::unit_status::kReserved);
+    refusePolls(link::reply_status::kReserved);
     driver.tick();
     EXPECT_EQ(entry().record.status, unit_status::kReserved);
     EXPECT_TRUE(controller().error());
@@ -148,7 +148,7 @@ TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {
 
 TEST_F(PollDriverTest, UnitWithoutALinkIsNotRespondingAndItsCountCleared) {
     addUnit();
-    refusePolls(link::unit_status::kDspTimeout);
+    refusePolls(link::reply_status::kDspTimeout);
     ticks(3);
     controller().disconnect();
     driver.tick();
@@ -158,7 +158,7 @@ TEST_F(PollDriverTest, UnitWithoutALinkIsNotRespondingAndItsCountCleared) {
 }
 
 TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
-    unit.refuse[link::byte(Opcode::Identify)] = link::unit_status::kDspTimeout;
+    unit.refuse[link::byte(Opcode::Identify)] = link::reply_status::kDspTimeout;
     addUnit();
     EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
     // An edit made meanwhile (a settings file loaded, say) waits for the
@@ -169,7 +169,7 @@ TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
     controller().syncRound();
     EXPECT_EQ(unit.count(Opcode::WriteParameters), 0);
     EXPECT_TRUE(controller().dirty());
-    refusePolls(link::unit_status::kDspTimeout);
+    refusePolls(link::reply_status::kDspTimeout);
     ticks(2);
     EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
     unit.refuse.clear();

@@ -98,7 +98,7 @@ TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWh
 // taken; now they wait, and the first good poll claims the unit as the poll
 // timer does.
 TEST_F(UnitSessionTest, AnEditToAnUnclaimedUnitIsNotReportedTakenAndGoesOutOnceClaimed) {
-    unit.refuse[link::byte(link::Opcode::Identify)] = link::unit_status::kDspTimeout;
+    unit.refuse[link::byte(link::Opcode::Identify)] = link::reply_status::kDspTimeout;
     units::UnitSession session(transport, record.address, shell);
     units::UnitController& c = session.controller();
     ASSERT_EQ(c.status(), units::unit_status::kNoIdentify);
