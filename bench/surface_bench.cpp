@@ -31,7 +31,7 @@ struct World {
     World() {
         skin.load();
         record.setName("BENCH");
-        record.status = units::unit_status::kPlaceholder;
+        record.status = units::UnitStatus::Placeholder;
         controller = units::UnitController::create(context, record, 0);
     }
     ~World() { controller->attachViews(nullptr); }

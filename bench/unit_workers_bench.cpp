@@ -188,7 +188,7 @@ struct World {
     bool allConnected(int count) {
         for (int i = 0; i < count; ++i)
             if (active().entry(static_cast<std::size_t>(i)).record.status !=
-                units::unit_status::kAvailable)
+                units::UnitStatus::Available)
                 return false;
         return true;
     }
@@ -344,7 +344,7 @@ struct UiLoop {
     void watch() {
         if (watchedUnit < 0 || declaredAfterS >= 0) return;
         const units::ActiveEntry& e = world.active().entry(static_cast<std::size_t>(watchedUnit));
-        if (e.record.status != units::unit_status::kNotResponding) return;
+        if (e.record.status != units::UnitStatus::NotResponding) return;
         declaredAfterS = std::chrono::duration<double>(Clock::now() - watchedSince).count();
         failedPollsAtDeclaration = e.failedPolls;
     }
@@ -439,7 +439,7 @@ void BM_SilentUnit(benchmark::State& state) {
         int healthyNotConnected = 0;
         for (int u : healthy)
             if (world.active().entry(static_cast<std::size_t>(u)).record.status !=
-                units::unit_status::kAvailable)
+                units::UnitStatus::Available)
                 ++healthyNotConnected;
 
         // Closing the session: every unit is released, the silent one too.

@@ -75,7 +75,7 @@ void activate(units::ActiveTable& table, int count) {
     for (int i = 0; i < count; ++i) {
         units::ActiveEntry& e = table[static_cast<std::size_t>(i)];
         e.record.address = unitAddress(i);
-        e.record.status = units::unit_status::kAvailable;
+        e.record.status = units::UnitStatus::Available;
         e.controller = units::UnitController::create(world().context, e.record, i);
     }
     table.count = static_cast<std::size_t>(count);
@@ -136,7 +136,7 @@ void BM_PollTick(benchmark::State& state) {
         world().drainMessages();
     }
     for (int i = 0; i < count; ++i)
-        if (table[static_cast<std::size_t>(i)].record.status != units::unit_status::kAvailable)
+        if (table[static_cast<std::size_t>(i)].record.status != units::UnitStatus::Available)
             state.SkipWithError("a unit stopped answering");
     state.counters["units"] = count;
     state.counters["p50_ms"] = percentile(ms, 0.50);

@@ -5,15 +5,15 @@
 
 namespace quadrel::link {
 
-std::uint32_t probeUnit(UdpTransport& transport, Ipv4Address address) {
+UnitStatus probeUnit(UdpTransport& transport, Ipv4Address address) {
     UnitLink link;
     (void)link.open(transport, address);  // a failed open shows in the Reserve
     const Status s = reserve(link);
     if (s == Status::Ok) {
         (void)release(link);
-        return kUnitAvailable;
+        return UnitStatus::Available;
     }
-    return s == Status::TargetReserved ? kUnitReserved : kUnitNotResponding;
+    return s == Status::TargetReserved ? UnitStatus::Reserved : UnitStatus::NotResponding;
 }
 
 Status discoverUnits(UdpTransport& transport, std::vector<FoundUnit>& found) {

@@ -10,22 +10,18 @@
 
 #include "link/status.h"
 #include "link/udp_transport.h"
+#include "link/unit_status.h"
 
 namespace quadrel::link {
 
 inline constexpr std::size_t kMaxDiscoveryReplies = 32;
-
-// Unit status values a probe gives.
-inline constexpr std::uint32_t kUnitReserved = 90;
-inline constexpr std::uint32_t kUnitNotResponding = 99;
-inline constexpr std::uint32_t kUnitAvailable = 100;
 
 struct FoundUnit {
     Ipv4Address address;
     std::uint32_t identifier = 0;
     std::array<std::uint32_t, 3> nameWords{};  // 12 characters, blank-padded
     std::string name;                          // the same, as text
-    std::uint32_t status = 0;                  // 100, 90 or 99 after the probe
+    UnitStatus status = UnitStatus::NotSet;    // Available, Reserved or NotResponding
 };
 
 // Discovery plus probe. A final receive time-out ends collection normally;
@@ -34,8 +30,9 @@ struct FoundUnit {
 // thread; nothing else may use the transport's broadcast port meanwhile.
 Status discoverUnits(UdpTransport& transport, std::vector<FoundUnit>& found);
 
-// The probe alone: 100 when Reserve is accepted (then released), 90 when the
-// unit is reserved by another computer, 99 otherwise.
-std::uint32_t probeUnit(UdpTransport& transport, Ipv4Address address);
+// The probe alone: Available when Reserve is accepted (then released),
+// Reserved when the unit is reserved by another computer, NotResponding
+// otherwise.
+UnitStatus probeUnit(UdpTransport& transport, Ipv4Address address);
 
 }  // namespace quadrel::link

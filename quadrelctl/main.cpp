@@ -61,10 +61,10 @@ std::string trimRight(std::string s) {
     return s;
 }
 
-const char* statusLabel(std::uint32_t status) {
+const char* statusLabel(link::UnitStatus status) {
     switch (status) {
-    case link::kUnitAvailable: return "available";
-    case link::kUnitReserved: return "reserved";
+    case link::UnitStatus::Available: return "available";
+    case link::UnitStatus::Reserved: return "reserved";
     default: return "not responding";
     }
 }

@@ -35,7 +35,7 @@ struct ActiveEntry {
     ActiveEntry(const ActiveEntry&) = delete;
     ActiveEntry& operator=(const ActiveEntry&) = delete;
 
-    void setStatus(std::uint32_t status) {
+    void setStatus(UnitStatus status) {
         if (controller)
             controller->setStatus(status);
         else

@@ -53,7 +53,7 @@ bool ActiveUnits::applyActiveList(Roster& roster) {
         for (ActiveEntry& e : table_.active()) {
             // Marked connected first, so that the new claim is made at all;
             // a unit that is still reserved elsewhere shows it at the next poll.
-            e.setStatus(unit_status::kAvailable);
+            e.setStatus(UnitStatus::Available);
             e.clearFailures();
             if (e.controller) (void)e.controller->reconnectLater();
         }
@@ -93,7 +93,7 @@ void ActiveUnits::rebuild(const Roster& roster) {
         for (int i = 0; i < kPlaceholderUnits; ++i) {
             UnitRecord placeholder;
             placeholder.setName(kPlaceholderName);
-            placeholder.status = unit_status::kPlaceholder;
+            placeholder.status = UnitStatus::Placeholder;
             table_.entries[table_.count++].record = placeholder;
         }
     } else {
@@ -101,7 +101,7 @@ void ActiveUnits::rebuild(const Roster& roster) {
             if (table_.count == kMaxActiveUnits) break;
             ActiveEntry& e = table_.entries[table_.count++];
             e.record = r;
-            e.record.status = unit_status::kAvailable;
+            e.record.status = UnitStatus::Available;
         }
     }
     // The units are set up side by side, each by its own worker. With

@@ -62,7 +62,7 @@ public:
     std::size_t count() const { return table_.count; }
     ActiveEntry& entry(std::size_t index) { return table_[index]; }
     UnitController* controller(std::size_t index);
-    // The firmware version a status-100 unit reported when it was set up.
+    // The firmware version an Available unit reported when it was set up.
     std::optional<link::FirmwareVersion> firmwareVersion(std::size_t index);
 
     // LinkedUnits

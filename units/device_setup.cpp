@@ -60,9 +60,9 @@ std::string DeviceSetup::nameColumn(const UnitRecord& record) {
     std::string name = record.nameText();
     while (!name.empty() && name.back() == ' ') name.pop_back();
     switch (record.status) {
-    case unit_status::kAvailable: return name;
-    case unit_status::kReserved: return name + " (reserved)";
-    case unit_status::kNotSet: return name + " (not found)";
+    case UnitStatus::Available: return name;
+    case UnitStatus::Reserved: return name + " (reserved)";
+    case UnitStatus::NotSet: return name + " (not found)";
     default: return name + " (not responding)";
     }
 }
@@ -75,8 +75,8 @@ std::string DeviceSetup::addressColumn(const UnitRecord& record) {
 }
 
 EntryColour DeviceSetup::colour(const UnitRecord& record) {
-    if (record.status == unit_status::kReserved) return EntryColour::Grey;
-    if (record.status == unit_status::kAvailable) return EntryColour::Normal;
+    if (record.status == UnitStatus::Reserved) return EntryColour::Grey;
+    if (record.status == UnitStatus::Available) return EntryColour::Normal;
     return EntryColour::DarkRed;
 }
 

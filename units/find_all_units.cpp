@@ -26,7 +26,7 @@ link::Status findAllUnits(link::UdpTransport& transport, std::vector<UnitRecord>
         // Reserve or its reply shows it not responding).
         std::string text = "found";
         for (const link::FoundUnit& unit : units)
-            text += " " + unit.address.toString() + " (" + std::to_string(unit.status) + ")";
+            text += " " + unit.address.toString() + " (" + std::to_string(link::code(unit.status)) + ")";
         unitTrace(kSearchTrace, text);
     }
     return link::Status::Ok;

@@ -1,7 +1,7 @@
 // Finding units on the network as roster records: discovery (a broadcast
 // Identify, up to 32 replies) and a probe of each unit, turned into
-// UnitRecords with status 100 (available), 90 (reserved by another
-// computer) or 99 (not responding). The flows that search (start-up, Device
+// UnitRecords with status Available, Reserved (by another computer) or
+// NotResponding. The flows that search (start-up, Device
 // Setup, recovery) take a UnitFinder, so tests can script what is found.
 #pragma once
 

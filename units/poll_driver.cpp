@@ -21,7 +21,7 @@ void PollDriver::tick() {
 void PollDriver::startTimerIfNeeded(UiTimers& timers) const {
     if (!timers.running(kPollTimerId)) {
         for (const ActiveEntry& entry : table_.active()) {
-            if (entry.record.status == unit_status::kAvailable) {
+            if (entry.record.status == UnitStatus::Available) {
                 timers.start(kPollTimerId, kPollPeriodMs);
                 break;
             }

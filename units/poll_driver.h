@@ -24,7 +24,7 @@ public:
     // One tick of timer 116.
     void tick();
 
-    // Starts the poll timer when some active unit is connected (status 100)
+    // Starts the poll timer when some active unit is connected (Available)
     // and it is not running yet; while it runs, every unit's worker polls.
     void startTimerIfNeeded(UiTimers& timers) const;
     void stopTimer(UiTimers& timers) const;

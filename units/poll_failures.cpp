@@ -21,17 +21,17 @@ bool outcomeUnknown(link::Status s) {
     }
 }
 
-std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t status,
+UnitStatus countPoll(PollCounts& counts, link::Status outcome, UnitStatus status,
                         const ParameterImage& image) {
     ++counts.polls;
     if (link::ok(outcome)) {
         counts.failures = 0;
         counts.lastFailure = 0;
-        return unit_status::kAvailable;
+        return UnitStatus::Available;
     }
     // The failure's text is not shown: polls fail silently and are counted.
     ++counts.failedPolls;
-    if (outcome == link::Status::TargetReserved) return unit_status::kReserved;
+    if (outcome == link::Status::TargetReserved) return UnitStatus::Reserved;
     const std::uint32_t e = link::code(outcome);
     if (e != counts.lastFailure) {
         counts.failures = 0;
@@ -42,7 +42,7 @@ std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t 
         return status;
     }
     counts.failures = 0;
-    return unit_status::kNotResponding;
+    return UnitStatus::NotResponding;
 }
 
 }  // namespace quadrel::units

@@ -27,7 +27,7 @@ bool outcomeUnknown(link::Status s);
 
 // Counts one poll that ended with `outcome` for a unit at `status`, with
 // `image` (its sample rate sets the limit); returns the unit's new status.
-std::uint32_t countPoll(PollCounts& counts, link::Status outcome, std::uint32_t status,
+UnitStatus countPoll(PollCounts& counts, link::Status outcome, UnitStatus status,
                         const ParameterImage& image);
 
 }  // namespace quadrel::units

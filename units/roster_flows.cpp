@@ -53,7 +53,7 @@ void addEverythingFound(Roster& roster, RosterHost& host, const UnitFinder& find
     (void)mergeFound(found, roster);
     bool reservedLeftOut = false;
     for (const UnitRecord& unit : found) {
-        if (unit.status == unit_status::kReserved) {
+        if (unit.status == UnitStatus::Reserved) {
             reservedLeftOut = true;
             continue;
         }
@@ -96,8 +96,8 @@ void reconnectUnit(std::size_t index, Roster& roster, RosterHost& host, const Un
                    Shell& shell) {
     if (index >= host.activeCount()) return;
     const UnitRecord unit = host.activeRecord(index);
-    if (unit.status == unit_status::kReserved) {
-        host.setActiveStatus(index, unit_status::kAvailable);
+    if (unit.status == UnitStatus::Reserved) {
+        host.setActiveStatus(index, UnitStatus::Available);
         host.setActiveAddressUnknown(index, false);
         setAddressUnknown(roster, unit.identifier, 0);
         applyAndRelink(host);
@@ -109,7 +109,7 @@ void reconnectUnit(std::size_t index, Roster& roster, RosterHost& host, const Un
     const std::uint32_t identifier = unit.identifier;
     const Ipv4Address oldAddress = unit.address;
     if (a == Answer::TryAgain) {
-        host.setActiveStatus(index, unit_status::kAvailable);
+        host.setActiveStatus(index, UnitStatus::Available);
         host.setActiveAddressUnknown(index, false);
         setAddressUnknown(roster, identifier, 0);
         roster.commit();

@@ -20,7 +20,7 @@ public:
     virtual std::size_t activeCount() const = 0;
     virtual const UnitRecord& activeRecord(std::size_t index) const = 0;
     // Sets an active unit's status where its controller sees it too.
-    virtual void setActiveStatus(std::size_t index, std::uint32_t status) = 0;
+    virtual void setActiveStatus(std::size_t index, UnitStatus status) = 0;
     virtual void setActiveAddressUnknown(std::size_t index, bool unknown) = 0;
 
     // Makes the active table match the roster's active list; true when the

@@ -41,7 +41,7 @@ void UnitController::setUpOnWorker() {
     }
     UnitReport r;
     r.kind = UnitReport::Kind::SetUp;
-    if (status_.load() == unit_status::kAvailable) {
+    if (status_.load() == UnitStatus::Available) {
         // Both are silent on failure.
         link::FirmwareVersion version;
         if (link::ok(readVersionOnWorker(version))) r.firmware = version;
@@ -52,7 +52,7 @@ void UnitController::setUpOnWorker() {
         // take, spoilt on the way) is read again by a later poll.
         catalogueUnread_ = !link::ok(s);
         lastCatalogueTry_ = platform::low32(context_.clock.nowMicros());
-    } else if (status_.load() == unit_status::kNoIdentify) {
+    } else if (status_.load() == UnitStatus::NoIdentify) {
         // Its Identify reply lost, the unit is polled on: its catalogue is
         // read by a poll once it answers, as after a failed read.
         catalogueUnread_ = true;
@@ -62,7 +62,7 @@ void UnitController::setUpOnWorker() {
 }
 
 void UnitController::connectOnWorker(const ParameterImage* editsFrom) {
-    if (status_.load() != unit_status::kAvailable) return;
+    if (status_.load() != UnitStatus::Available) return;
     if (unitTraceOn()) unitTrace(unitIndex_, "connect");
     UnitReport r;
     r.kind = UnitReport::Kind::Connected;
@@ -79,7 +79,7 @@ void UnitController::connectOnWorker(const ParameterImage* editsFrom) {
     if (!link::ok(link_->open(context_.transport, address_))) return report(std::move(r));
     std::array<link::IdentityRecord, 1> replies;
     if (!link::ok(link::identify(*link_, replies))) {
-        status_.store(unit_status::kNoIdentify);
+        status_.store(UnitStatus::NoIdentify);
         return report(std::move(r));
     }
     identity_ = replies[0];

@@ -139,7 +139,7 @@ link::Status UnitController::changeUnitName(std::string_view name) {
     return s;
 }
 
-void UnitController::setStatus(std::uint32_t status) {
+void UnitController::setStatus(UnitStatus status) {
     record_.status = status;
     status_.store(status);
     // Reports the worker made before it took this status do not undo it.

@@ -104,8 +104,8 @@ class UnitController {
 
 public:
     // UI thread. Sets a controller up for an active entry: connect (status
-    // 100 only), default image, full read into the current, sent and saved
-    // images, version check and catalogue read (status 100 only). Views are
+    // Available only), default image, full read into the current, sent and
+    // saved images, version check and catalogue read (Available only). Views are
     // attached afterwards (attachViews); the caller then adopts the
     // unit-held links. `record` must stay where it is for the controller's
     // life. create() is start() and finishSetUp().
@@ -134,8 +134,8 @@ public:
     UnitController& operator=(const UnitController&) = delete;
 
     // ---- connection; UI thread; each waits for the worker ----
-    // Claims the unit (status 100 only): link, Identify (failure: status 97),
-    // Reserve, name from the identity, full read, views redrawn.
+    // Claims the unit (status Available only): link, Identify (failure:
+    // NoIdentify), Reserve, name from the identity, full read, views redrawn.
     void connect();
     // Release (result ignored), close and free the link.
     void disconnect();
@@ -277,9 +277,9 @@ public:
     // ---- the unit ----
     // Any thread: the unit's status (the worker's; the UI's setStatus wins
     // over what the worker set before it).
-    std::uint32_t status() const { return status_.load(); }
+    UnitStatus status() const { return status_.load(); }
     // UI thread: sets the record's status and the worker's.
-    void setStatus(std::uint32_t status);
+    void setStatus(UnitStatus status);
     // Any thread (fixed for the controller's life).
     int unitIndex() const { return unitIndex_; }
     int globalChannel(int channel) const { return unitIndex_ * kChannels + channel; }
@@ -350,7 +350,7 @@ private:
     UnitRecord& record_;
     const int unitIndex_;
     const platform::Ipv4Address address_;
-    std::atomic<std::uint32_t> status_;
+    std::atomic<UnitStatus> status_;
     std::atomic<bool> hasLink_{false};
 
     // The images and the edit generation, under imageMutex_.

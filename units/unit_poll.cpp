@@ -20,10 +20,10 @@ constexpr std::size_t kUnitInfoNameLength = 15;
 }  // namespace
 
 void UnitController::pollTurn() {
-    const std::uint32_t status = status_.load();
-    if (status != unit_status::kAvailable && status != unit_status::kNoIdentify) return;
+    const UnitStatus status = status_.load();
+    if (status != UnitStatus::Available && status != UnitStatus::NoIdentify) return;
     if (!link_) {
-        status_.store(unit_status::kNotResponding);
+        status_.store(UnitStatus::NotResponding);
         error_.store(false);
         counts_.failures = 0;
         counts_.lastFailure = 0;
@@ -34,9 +34,9 @@ void UnitController::pollTurn() {
     // Counted here, before anything else runs on this worker: a push never
     // slips in between a failed poll and the error flag it sets.
     const int inARow = counts_.failures + 1;
-    const std::uint32_t now = countPoll(counts_, r.outcome, status_.load(), current());
+    const UnitStatus now = countPoll(counts_, r.outcome, status_.load(), current());
     if (unitTraceOn() && !link::ok(r.outcome))
-        unitTrace(unitIndex_, now == unit_status::kNotResponding && status != unit_status::kNotResponding
+        unitTrace(unitIndex_, now == UnitStatus::NotResponding && status != UnitStatus::NotResponding
                                   ? "poll failed: not responding after " + std::to_string(inARow) + " failed polls in a row"
                                   : "poll failed (" + std::to_string(counts_.failures) + " in a row): " +
                                         std::to_string(static_cast<int>(r.outcome)));

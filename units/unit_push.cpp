@@ -44,7 +44,7 @@ void UnitController::syncRound() {
 link::Status UnitController::pushChanges() {
     // Edits made while the unit is not connected are not sent: the full read
     // at the next connection replaces them.
-    const bool connected = status() == unit_status::kAvailable;
+    const bool connected = status() == UnitStatus::Available;
     {
         std::lock_guard g(imageMutex_);
         // What an early return below leaves behind counts as handled.
@@ -58,7 +58,7 @@ link::Status UnitController::pushChanges() {
     }
     // A unit whose Identify reply was lost is polled on and connected by its
     // first good poll: its edits wait for that, as for a poll.
-    if (status() == unit_status::kNoIdentify && link_) return kAwaitingPoll;
+    if (status() == UnitStatus::NoIdentify && link_) return kAwaitingPoll;
     if (!connected) return link::Status::Ok;
     if (!link_) return link::Status::Ok;
     // Never the default image over the unit's settings: the poll reads them first.

@@ -29,7 +29,7 @@ void UnitRecord::encode(std::span<std::uint8_t, kUnitRecordSize> out) const {
     std::fill(out.begin(), out.end(), 0);
     platform::ByteWriter w(out);
     w.u32le(address.value);  // first octet in byte 0
-    platform::ByteWriter(out.subspan(64)).u32le(status);
+    platform::ByteWriter(out.subspan(64)).u32le(link::code(status));
     for (std::size_t i = 0; i < name.size(); ++i) out[68 + i] = static_cast<std::uint8_t>(name[i]);
     platform::ByteWriter(out.subspan(84)).u32le(identifier);
     platform::ByteWriter(out.subspan(88)).u32le(addressUnknown);
@@ -38,7 +38,7 @@ void UnitRecord::encode(std::span<std::uint8_t, kUnitRecordSize> out) const {
 UnitRecord UnitRecord::decode(std::span<const std::uint8_t, kUnitRecordSize> in) {
     UnitRecord r;
     r.address = Ipv4Address{platform::loadLe32(in, 0)};
-    r.status = platform::loadLe32(in, 64);
+    r.status = static_cast<UnitStatus>(platform::loadLe32(in, 64));  // any value: see showsPanel
     for (std::size_t i = 0; i < r.name.size(); ++i) r.name[i] = static_cast<char>(in[68 + i]);
     r.identifier = platform::loadLe32(in, 84);
     r.addressUnknown = platform::loadLe32(in, 88);

@@ -10,28 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "link/unit_status.h"
 #include "platform/ipv4.h"
 
 namespace quadrel::units {
 
 using platform::Ipv4Address;
 
-// Unit status values.
-namespace unit_status {
-inline constexpr std::uint32_t kNotSet = 0;
-inline constexpr std::uint32_t kReserved = 90;       // reserved by another computer
-inline constexpr std::uint32_t kNoIdentify = 97;     // did not answer Identify when connecting
-inline constexpr std::uint32_t kNotResponding = 99;  // probe failed or too many failed polls
-inline constexpr std::uint32_t kAvailable = 100;     // available; for an active unit: connected
-inline constexpr std::uint32_t kPlaceholder = 101;   // "DEMO UNIT", no hardware
-}  // namespace unit_status
+using link::UnitStatus;
 
 inline constexpr std::size_t kUnitRecordSize = 128;
 inline constexpr std::size_t kUnitNameLength = 12;
 
 struct UnitRecord {
     Ipv4Address address;  // 0 = empty slot
-    std::uint32_t status = unit_status::kNotSet;
+    UnitStatus status = UnitStatus::NotSet;
     // Up to 12 characters as the unit reports them (blank-padded), then zeros.
     std::array<char, 16> name{};
     std::uint32_t identifier = 0;

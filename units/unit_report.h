@@ -18,6 +18,7 @@
 
 #include "link/commands.h"
 #include "link/status.h"
+#include "units/unit_record.h"
 
 namespace quadrel::units {
 
@@ -43,7 +44,7 @@ struct UnitReport {
     // The status epoch the worker was in: a status the UI thread set after
     // this report was made is not overwritten by it.
     std::uint64_t epoch = 0;
-    std::uint32_t status = 0;  // the unit's status after the event
+    UnitStatus status = UnitStatus::NotSet;  // the unit's status after the event
     bool hasLink = false;
 
     // ---- Poll ----

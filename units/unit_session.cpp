@@ -55,8 +55,8 @@ link::Status UnitSession::poll() {
     // is a failure here, not a unit with the default image (an edit checked
     // against that image would report done for nothing sent).
     if (link::ok(s) && !c.wordsRead()) s = c.fullRead();
-    if (link::ok(s) && c.status() == unit_status::kNoIdentify)
-        active_.entry(0).setStatus(unit_status::kAvailable);
+    if (link::ok(s) && c.status() == UnitStatus::NoIdentify)
+        active_.entry(0).setStatus(UnitStatus::Available);
     return s;
 }
 
@@ -64,7 +64,7 @@ bool UnitSession::pushPending(int timeoutMs) {
     handleMessages();
     // A push to a unit that is not claimed sends nothing and forgets the
     // edits; report them as not taken instead.
-    if (controller().status() != unit_status::kAvailable) return false;
+    if (controller().status() != UnitStatus::Available) return false;
     platform::Clock& clock = context_.clock;
     const std::uint64_t end = clock.nowMicros() + static_cast<std::uint64_t>(timeoutMs) * 1000u;
     while (controller().dirty() && clock.nowMicros() < end) {

@@ -78,7 +78,7 @@ public:
     UnitController& controller() { return *active_.controller(0); }
     // One poll, as the poll timer makes it: whether the unit answers, is
     // not reserved by another computer and its words could be read. Like the poll timer's, a good poll
-    // of a unit whose Identify was lost at the start claims it (status 100).
+    // of a unit whose Identify was lost at the start claims it (Available).
     [[nodiscard]] link::Status poll();
     // Link messages go to the linking logic, the rest are dropped (a tool has
     // no window or plug-ins for them).

@@ -165,7 +165,7 @@ std::optional<std::string> OscRemote::apply(const Target& t, const OscArg& value
         return std::nullopt;
     case Setting::UnitName: {
         if (!text) return std::string("the name is a string");
-        if (c.status() != units::unit_status::kAvailable || !c.hasLink())
+        if (c.status() != units::UnitStatus::Available || !c.hasLink())
             return "unit " + std::to_string(t.unit + 1) + " is not connected";
         std::string name = value.s.substr(0, units::kUnitNameLength);
         name.resize(units::kUnitNameLength, ' ');

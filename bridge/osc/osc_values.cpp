@@ -65,12 +65,12 @@ std::optional<int> busFromText(std::string_view text) {
     return (text[0] - '0') + (relative ? 8 : 0);
 }
 
-std::string statusText(std::uint32_t unitStatus, bool hasLink) {
+std::string statusText(units::UnitStatus unitStatus, bool hasLink) {
     switch (unitStatus) {
-    case units::unit_status::kAvailable: return hasLink ? "connected" : "disconnected";
-    case units::unit_status::kNotResponding:
-    case units::unit_status::kNoIdentify: return "not responding";
-    case units::unit_status::kReserved: return "reserved";
+    case units::UnitStatus::Available: return hasLink ? "connected" : "disconnected";
+    case units::UnitStatus::NotResponding:
+    case units::UnitStatus::NoIdentify: return "not responding";
+    case units::UnitStatus::Reserved: return "reserved";
     default: return "disconnected";
     }
 }

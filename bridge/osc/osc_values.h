@@ -19,6 +19,7 @@
 #include "bridge/osc/osc_address.h"
 #include "bridge/osc/osc_message.h"
 #include "units/parameter_image.h"
+#include "units/unit_record.h"
 #include "units/unit_views.h"
 
 namespace quadrel::osc {
@@ -50,6 +51,6 @@ void appendMeters(int unit, const UnitSnapshot& snapshot, std::vector<OscMessage
 std::string linkText(int bus);
 std::optional<int> busFromText(std::string_view text);
 // The text of a unit status.
-std::string statusText(std::uint32_t unitStatus, bool hasLink);
+std::string statusText(units::UnitStatus unitStatus, bool hasLink);
 
 }  // namespace quadrel::osc

@@ -116,7 +116,7 @@ const units::UnitRecord& Application::activeRecord(std::size_t index) const {
     return units_.active().table().entries[index].record;
 }
 
-void Application::setActiveStatus(std::size_t index, std::uint32_t status) {
+void Application::setActiveStatus(std::size_t index, units::UnitStatus status) {
     if (index < units_.active().count()) units_.active().entry(index).setStatus(status);
 }
 
@@ -194,9 +194,10 @@ void Application::storeRosterIfChanged() {
 
 std::size_t Application::unitCount() const { return units_.active().count(); }
 
-std::uint32_t Application::unitStatus(std::size_t index) const {
+units::UnitStatus Application::unitStatus(std::size_t index) const {
     const units::ActiveUnits& active = units_.active();
-    return index < active.count() ? active.table().entries[index].record.status : 0;
+    return index < active.count() ? active.table().entries[index].record.status
+                                 : units::UnitStatus::NotSet;
 }
 
 PaneUnit* Application::unit(std::size_t index) { return panel(index); }

@@ -152,7 +152,7 @@ public:
     // ---- RosterHost ----
     std::size_t activeCount() const override;
     const units::UnitRecord& activeRecord(std::size_t index) const override;
-    void setActiveStatus(std::size_t index, std::uint32_t status) override;
+    void setActiveStatus(std::size_t index, units::UnitStatus status) override;
     void setActiveAddressUnknown(std::size_t index, bool unknown) override;
     bool applyActiveList() override;
     void reapplyLinks() override;
@@ -169,7 +169,7 @@ public:
 
     // ---- PaneModel ----
     std::size_t unitCount() const override;
-    std::uint32_t unitStatus(std::size_t index) const override;
+    units::UnitStatus unitStatus(std::size_t index) const override;
     PaneUnit* unit(std::size_t index) override;
     void reconnect(std::size_t index) override;
     void remove(std::size_t index) override;

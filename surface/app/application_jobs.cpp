@@ -65,7 +65,7 @@ void Application::emulationRequest(std::uint32_t message, std::size_t row) {
     units::ActiveUnits& active = units_.active();
     // A placeholder has no unit behind it.
     units::UnitController* controller = row < active.count() ? active.controller(row) : nullptr;
-    if (!controller || active.entry(row).record.status == units::unit_status::kPlaceholder) return;
+    if (!controller || active.entry(row).record.status == units::UnitStatus::Placeholder) return;
     std::string modelName;
     if (message == msg::kRemoveSingleEmulation) {
         if (AppPanel* p = panel(row)) modelName = p->modelToRemove();

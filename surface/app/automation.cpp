@@ -198,7 +198,7 @@ std::string Automation::perform(const std::string& line) {
         std::string out = "ok";
         for (std::size_t i = 0; i < app_.activeUnits().count(); ++i) {
             const units::ActiveEntry& e = app_.activeUnits().entry(i);
-            out += " " + e.record.address.toString() + "=" + std::to_string(e.record.status) + "/" +
+            out += " " + e.record.address.toString() + "=" + std::to_string(link::code(e.record.status)) + "/" +
                    std::to_string(e.polls) + "/" +
                    std::to_string(e.failedPolls);
         }

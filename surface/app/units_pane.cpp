@@ -146,7 +146,7 @@ void UnitsPane::leftButtonDown(int x, int y, int screenX, int screenY) {
     if (!at || y < 0) return;
     const std::size_t index = *at;
     const int innerX = (x + scroll_) % unitWidthNow();
-    const std::uint32_t status = model_.unitStatus(index);
+    const units::UnitStatus status = model_.unitStatus(index);
     if (lookOf(status) == UnitLook::Panel) {
         PaneUnit* unit = model_.unit(index);
         if (!unit) return;

@@ -59,7 +59,7 @@ class PaneModel {
 public:
     virtual ~PaneModel() = default;
     virtual std::size_t unitCount() const = 0;
-    virtual std::uint32_t unitStatus(std::size_t index) const = 0;
+    virtual units::UnitStatus unitStatus(std::size_t index) const = 0;
     // The live panel, or null when the unit has none.
     virtual PaneUnit* unit(std::size_t index) = 0;
     // The Reconnect and Remove buttons of a disconnected or reserved unit.

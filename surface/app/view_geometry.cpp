@@ -2,9 +2,9 @@
 
 namespace quadrel::app {
 
-UnitLook lookOf(std::uint32_t status) {
-    if (status > 99) return UnitLook::Panel;
-    if (status == 90) return UnitLook::Reserved;
+UnitLook lookOf(units::UnitStatus status) {
+    if (link::showsPanel(status)) return UnitLook::Panel;
+    if (status == units::UnitStatus::Reserved) return UnitLook::Reserved;
     return UnitLook::Disconnected;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "surface/raster/surface.h"
+#include "units/unit_record.h"
 #include "surface/widgets/widget_window.h"
 
 namespace quadrel::app {
@@ -21,13 +22,13 @@ constexpr int unitWidth(int view) { return isShrunk(view) ? kShrunkUnitWidth : k
 constexpr int unitHeight(int view) { return isShrunk(view) ? kShrunkUnitHeight : kExpandedUnitHeight; }
 
 // What a unit slot of the units pane shows, by the unit's status: its live
-// panel above 99, the reserved picture at 90, else the disconnected picture.
-enum class UnitLook { Panel, Reserved, Disconnected };
-UnitLook lookOf(std::uint32_t status);
-// Whether a click on the unit goes to the Reconnect and Remove buttons
-// (statuses 90 to 99); a click on any other unit that is not live does
+// panel when the status shows one, the reserved picture when Reserved, else
+// the disconnected picture. A click on a unit that is not live goes to the
+// Reconnect and Remove buttons when its status offers recovery, else does
 // nothing.
-constexpr bool offersRecovery(std::uint32_t status) { return status >= 90 && status <= 99; }
+enum class UnitLook { Panel, Reserved, Disconnected };
+UnitLook lookOf(units::UnitStatus status);
+using link::offersRecovery;
 
 // The buttons on the disconnected and reserved pictures, in unit
 // coordinates (`look` is Reserved or Disconnected): where each picture draws

@@ -199,7 +199,7 @@ void UnitPanel::commitBox(CSTextBox& box, int channel) {
         if (&box == &master_->unitName) {
             std::string name = first12(text);
             name.resize(units::kUnitNameLength, ' ');
-            const bool connected = controller_.status() == units::unit_status::kAvailable &&
+            const bool connected = controller_.status() == units::UnitStatus::Available &&
                                    controller_.hasLink();
             if (!units::sameUnitName(name, controller_.record().nameText()) &&
                 connected) {

@@ -60,8 +60,8 @@ RenderResult renderPanel(const SkinImages& skin, const RenderRequest& request) {
     // A placeholder unit (no network at all) or the live unit at an address.
     auto session = std::make_unique<units::UnitSession>(network->transport, request.live, shell);
     units::UnitController* controller = &session->controller();
-    if (request.live && controller->status() != units::unit_status::kAvailable) {
-        result.error = "the unit did not answer (status " + std::to_string(controller->status()) + ")";
+    if (request.live && controller->status() != units::UnitStatus::Available) {
+        result.error = "the unit did not answer (status " + std::to_string(link::code(controller->status())) + ")";
         return result;
     }
     if (!request.live) controller->record().setName(request.unitName);

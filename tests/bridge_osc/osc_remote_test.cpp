@@ -130,7 +130,7 @@ TEST_F(OscRemoteTest, RefusalsAnswerWhyAndChangeNothing) {
     });
     unitAt(0).syncRound();
     unitAt(1).syncRound();
-    unitAt(0).setStatus(units::unit_status::kReserved);
+    unitAt(0).setStatus(units::UnitStatus::Reserved);
     (void)takeMessages();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {

@@ -102,7 +102,7 @@ TEST_F(OscSubscribeTest, AStatusChangeIsAnnounced) {
     makeUnits(1);
     send("/quadrel/subscribe");
     const std::string before = at(received(), "/quadrel/1/status")[0].args[0].s;
-    unitAt(0).setStatus(units::unit_status::kReserved);
+    unitAt(0).setStatus(units::UnitStatus::Reserved);
     EXPECT_EQ(changesAtTick(client), (std::vector<OscMessage>{{"/quadrel/1/status", {OscArg::text("reserved")}}}));
     EXPECT_NE(before, "reserved");
 }

@@ -57,7 +57,7 @@ protected:
             r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
             r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(i);
             r.setName("QUADREL");
-            r.status = units::unit_status::kNotResponding;
+            r.status = units::UnitStatus::NotResponding;
             (void)roster.persistent().active.append(r);
         }
         roster.resetWorking();

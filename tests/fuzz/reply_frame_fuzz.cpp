@@ -175,8 +175,8 @@ void discover(World& w, std::uint8_t arg) {
         const FoundUnit& u = found[i];
         check(u.address == Ipv4Address::fromOctets(10, 77, 1, static_cast<std::uint8_t>(i + 1)));
         check(u.name.size() <= 12 && u.name == unpackText(u.nameWords, 12));
-        check(u.status == kUnitAvailable || u.status == kUnitReserved ||
-              u.status == kUnitNotResponding);
+        check(u.status == UnitStatus::Available || u.status == UnitStatus::Reserved ||
+              u.status == UnitStatus::NotResponding);
     }
 }
 

@@ -18,7 +18,8 @@
 namespace quadrel::test {
 namespace {
 
-namespace unit_status = units::unit_status;
+using units::UnitStatus;
+
 
 class ActiveUnitsSim : public SimFixture {
 protected:
@@ -58,18 +59,18 @@ TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
     control("fault 2 mute on");
     // The workers poll on their own; each tick shows what they found.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (active.entry(1).record.status == unit_status::kAvailable &&
+    while (active.entry(1).record.status == UnitStatus::Available &&
            std::chrono::steady_clock::now() < end) {
         active.controller(1)->setLinkTimeout(50'000);
         active.pollTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(active.entry(1).record.status, unit_status::kNotResponding);
-    EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(1).record.status, UnitStatus::NotResponding);
+    EXPECT_EQ(active.entry(0).record.status, UnitStatus::Available);
 
     control("fault 2 clear");
     EXPECT_FALSE(active.applyActiveList(roster));  // same units: reconnected, not rebuilt
-    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(1).record.status, UnitStatus::Available);
     // The workers reclaim the units without the caller waiting; the ticks
     // show it.
     bool reserved = false;
@@ -81,7 +82,7 @@ TEST_F(ActiveUnitsSim, SilentUnitComesBackThroughApplyActiveList) {
     }
     EXPECT_TRUE(reserved);
     active.pollTick();
-    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(1).record.status, UnitStatus::Available);
     EXPECT_EQ(active.entry(1).failures, 0);
 }
 
@@ -145,8 +146,8 @@ TEST_F(ActiveUnitsSim, ANewOrderWaitsNeitherForTheOldControllersNorForTheNewSetU
     EXPECT_EQ(releases(1), lateReleases) << "the healthy unit's set-up waited for the late unit's release";
     ASSERT_TRUE(settle(4));
     EXPECT_EQ(active.entry(0).record.address, testUnit(1));
-    EXPECT_EQ(active.entry(0).record.status, unit_status::kAvailable);
-    EXPECT_EQ(active.entry(1).record.status, unit_status::kAvailable);
+    EXPECT_EQ(active.entry(0).record.status, UnitStatus::Available);
+    EXPECT_EQ(active.entry(1).record.status, UnitStatus::Available);
 
     for (int i : {0, 1}) {
         std::vector<std::string> heard;

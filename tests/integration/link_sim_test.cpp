@@ -21,7 +21,7 @@ TEST_F(SimFixture, DiscoveryFindsEachUnitAtItsOwnAddress) {
     for (int i = 0; i < 4; ++i) {
         const auto& u = found[static_cast<std::size_t>(i)];
         EXPECT_EQ(u.address, testUnit(i));
-        EXPECT_EQ(u.status, link::kUnitAvailable);
+        EXPECT_EQ(u.status, link::UnitStatus::Available);
         server->withUnit(testUnit(i), [&](sim::SimUnit& unit) {
             EXPECT_EQ(u.identifier, unit.identifier());
             EXPECT_EQ(u.name, "QUADREL " + std::to_string(i + 1) + "   ");
@@ -35,7 +35,7 @@ TEST_F(SimFixture, FortyUnitsAnswerAndThirtyTwoAreReported) {
     std::vector<link::FoundUnit> found;
     ASSERT_EQ(link::discoverUnits(transport, found), Status::Ok);
     EXPECT_EQ(found.size(), 32u);
-    for (const auto& u : found) EXPECT_EQ(u.status, link::kUnitAvailable);
+    for (const auto& u : found) EXPECT_EQ(u.status, link::UnitStatus::Available);
 }
 
 TEST_F(SimFixture, UnitReservedByAnotherComputer) {
@@ -45,7 +45,7 @@ TEST_F(SimFixture, UnitReservedByAnotherComputer) {
     ASSERT_EQ(link::discoverUnits(transport, found), Status::Ok);
     ASSERT_EQ(found.size(), 2u);
     for (const auto& u : found)
-        EXPECT_EQ(u.status, u.address == testUnit(1) ? link::kUnitReserved : link::kUnitAvailable);
+        EXPECT_EQ(u.status, u.address == testUnit(1) ? link::UnitStatus::Reserved : link::UnitStatus::Available);
     link::UnitLink unit;
     ASSERT_EQ(unit.open(transport, testUnit(1)), Status::Ok);
     link::PollResult poll;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using units::ParameterImage;
-namespace unit_status = units::unit_status;
+using units::UnitStatus;
 
 // Short link time-outs keep the failure paths quick.
 constexpr std::uint32_t kTestLinkTimeout = 50'000;
@@ -36,7 +36,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             units::ActiveEntry& e = table[static_cast<std::size_t>(i)];
             e.record.address = testUnit(i);
-            e.record.status = unit_status::kAvailable;
+            e.record.status = UnitStatus::Available;
             e.controller = units::UnitController::create(context, e.record, i);
         }
         table.count = static_cast<std::size_t>(count);
@@ -91,7 +91,7 @@ protected:
 TEST_F(UnitsSim, SeveralUnitsConnectReadTheirCatalogueAndTakeEdits) {
     ASSERT_NO_FATAL_FAILURE(activate(3));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(entry(i).record.status, unit_status::kAvailable) << i;
+        EXPECT_EQ(entry(i).record.status, UnitStatus::Available) << i;
         EXPECT_EQ(controller(i).current().words, unitWords(i)) << i;
         EXPECT_EQ(entry(i).record.nameText(), "QUADREL " + std::to_string(i + 1) + "   ");
         std::vector<sim::ModelEntry> models;
@@ -145,10 +145,10 @@ TEST_F(UnitsSim, SilentUnitIsNotRespondingAtTheEleventhEqualFailure) {
     EXPECT_TRUE(tickUntil(
         [&] {
             controller(0).setLinkTimeout(kTestLinkTimeout);
-            return entry(0).record.status != unit_status::kAvailable;
+            return entry(0).record.status != UnitStatus::Available;
         },
         30s));
-    EXPECT_EQ(entry(0).record.status, unit_status::kNotResponding);
+    EXPECT_EQ(entry(0).record.status, UnitStatus::NotResponding);
     // At its 11th failed poll, and it is polled no more.
     driver.tick();
     EXPECT_EQ(entry(0).failedPolls, 11u);
@@ -160,9 +160,9 @@ TEST_F(UnitsSim, SilentUnitIsNotRespondingAtTheEleventhEqualFailure) {
 TEST_F(UnitsSim, UnitReservedByAnotherComputerGets90) {
     ASSERT_NO_FATAL_FAILURE(activate(2));
     control("reserve 2");
-    EXPECT_TRUE(tickUntil([&] { return entry(1).record.status != unit_status::kAvailable; }));
-    EXPECT_EQ(entry(0).record.status, unit_status::kAvailable);
-    EXPECT_EQ(entry(1).record.status, unit_status::kReserved);
+    EXPECT_TRUE(tickUntil([&] { return entry(1).record.status != UnitStatus::Available; }));
+    EXPECT_EQ(entry(0).record.status, UnitStatus::Available);
+    EXPECT_EQ(entry(1).record.status, UnitStatus::Reserved);
 }
 
 TEST_F(UnitsSim, ClipLightsRedAndHoldsAmberAfterASecond) {
@@ -184,7 +184,7 @@ TEST_F(UnitsSim, RenameOnTheUnitReachesTheRecordAndTheRoster) {
     EXPECT_EQ(entry(0).record.nameText(), "STUDIO      ");
     EXPECT_EQ(shell.waitWindows.size(), 1u);
     EXPECT_TRUE(tickUntil([&] { return entry(0).polls > 3; }));
-    EXPECT_EQ(entry(0).record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry(0).record.status, UnitStatus::Available);
     EXPECT_EQ(renames.size(), 1u);
 }
 

@@ -32,7 +32,7 @@ TEST_F(DiscoveryTest, FortyUnitsAnswerAndThirtyTwoAreReported) {
     ASSERT_EQ(found.size(), 32u);
     EXPECT_EQ(found[31].address, unitAddress(31));
     EXPECT_EQ(found[31].identifier, 0x51AD0000u + 31);
-    for (const auto& u : found) EXPECT_EQ(u.status, kUnitAvailable);
+    for (const auto& u : found) EXPECT_EQ(u.status, UnitStatus::Available);
 }
 
 TEST_F(DiscoveryTest, ProbeGivesAvailableReservedOrNotResponding) {
@@ -47,10 +47,10 @@ TEST_F(DiscoveryTest, ProbeGivesAvailableReservedOrNotResponding) {
     std::vector<FoundUnit> found;
     ASSERT_EQ(discoverUnits(transport, found), Status::Ok);
     ASSERT_EQ(found.size(), 4u);
-    EXPECT_EQ(found[0].status, kUnitAvailable);
-    EXPECT_EQ(found[1].status, kUnitReserved);
-    EXPECT_EQ(found[2].status, kUnitNotResponding);
-    EXPECT_EQ(found[3].status, kUnitNotResponding);
+    EXPECT_EQ(found[0].status, UnitStatus::Available);
+    EXPECT_EQ(found[1].status, UnitStatus::Reserved);
+    EXPECT_EQ(found[2].status, UnitStatus::NotResponding);
+    EXPECT_EQ(found[3].status, UnitStatus::NotResponding);
     EXPECT_EQ(found[0].name, "UNIT        ");
     // The available unit was released after its probe; the reserved one was not.
     int releases = 0;

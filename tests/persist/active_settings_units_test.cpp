@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(ActiveSettingsUnitsTest, LoadedUnitFileReachesTheUnitAndLightsTheIndicatorOnNo) {
-    ASSERT_EQ(controller->status(), units::unit_status::kAvailable);
+    ASSERT_EQ(controller->status(), units::UnitStatus::Available);
     ParameterImage fileRecord = units::ParameterImage::defaultImage();
     fileRecord.channelWord(1) |= 1u << 31;
     fileRecord.channelWord(2) = 0x00123456;

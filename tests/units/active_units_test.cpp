@@ -12,8 +12,8 @@
 namespace quadrel::test {
 namespace {
 
-using units::unit_status::kAvailable;
-using units::unit_status::kPlaceholder;
+using units::UnitStatus::Available;
+using units::UnitStatus::Placeholder;
 
 class ActiveUnitsTest : public ControllerTest {
 protected:
@@ -22,7 +22,7 @@ protected:
         r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(10 + n));
         r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(n);
         r.setName("QUADREL");
-        r.status = units::unit_status::kNotResponding;
+        r.status = units::UnitStatus::NotResponding;
         return r;
     }
     void storeActive(std::initializer_list<int> units) {
@@ -47,7 +47,7 @@ TEST_F(ActiveUnitsTest, EmptyListGivesThreeDemoUnitsAndNoPolling) {
     ASSERT_EQ(active.count(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(active.entry(i).record.nameText(), "DEMO UNIT");
-        EXPECT_EQ(active.entry(i).record.status, kPlaceholder);
+        EXPECT_EQ(active.entry(i).record.status, Placeholder);
         EXPECT_EQ(active.controller(i)->current(), units::ParameterImage::defaultImage());
         EXPECT_FALSE(active.controller(i)->hasLink());
     }
@@ -59,17 +59,17 @@ TEST_F(ActiveUnitsTest, SameAddressesReconnectWithoutRebuilding) {
     storeActive({1, 2});
     EXPECT_TRUE(active.applyActiveList(roster));
     ASSERT_EQ(active.count(), 2u);
-    EXPECT_EQ(active.entry(0).record.status, kAvailable);
+    EXPECT_EQ(active.entry(0).record.status, Available);
     EXPECT_TRUE(timers.running(units::kPollTimerId));
     units::UnitController* first = active.controller(0);
     const int reserves = count(2);
 
-    active.entry(1).setStatus(units::unit_status::kNotResponding);
+    active.entry(1).setStatus(units::UnitStatus::NotResponding);
     timers.stop(units::kPollTimerId);
     EXPECT_FALSE(active.applyActiveList(roster));
     EXPECT_EQ(active.controller(0), first);
     EXPECT_EQ(count(33), 2);  // not rebuilt: no new version checks
-    EXPECT_EQ(active.entry(1).record.status, kAvailable);
+    EXPECT_EQ(active.entry(1).record.status, Available);
     EXPECT_EQ(count(2), reserves + 2);  // each unit claimed again
     EXPECT_TRUE(timers.running(units::kPollTimerId));
 }

@@ -50,7 +50,7 @@ protected:
         (void)transport.startNetwork();
         record.address = platform::Ipv4Address::fromOctets(10, 77, 0, 11);
         record.identifier = unit.identifier;
-        record.status = units::unit_status::kAvailable;
+        record.status = units::UnitStatus::Available;
         record.setName("OLD NAME");
     }
 

@@ -301,8 +301,8 @@ TEST_F(ControllerTest, PushWaitsWhileInError) {
 TEST_F(ControllerTest, EditsOfAUnitThatIsNotConnectedAreDropped) {
     auto c = create();
     unit.forget();
-    c->setStatus(units::unit_status::kNotResponding);
-    EXPECT_EQ(record.status, units::unit_status::kNotResponding);
+    c->setStatus(units::UnitStatus::NotResponding);
+    EXPECT_EQ(record.status, units::UnitStatus::NotResponding);
     (void)c->edit(setWord(9, 0x30));
     c->syncRound();
     EXPECT_TRUE(unit.opcodes.empty());

@@ -11,7 +11,7 @@ namespace {
 
 using link::Opcode;
 using units::UnitController;
-namespace unit_status = units::unit_status;
+using units::UnitStatus;
 
 TEST_F(ControllerTest, SetupClaimsTheUnitAndReadsItsImageIntoEveryCopy) {
     unit.params[5] = 0x80000014;  // +48 V, mic gain 34 dB
@@ -20,7 +20,7 @@ TEST_F(ControllerTest, SetupClaimsTheUnitAndReadsItsImageIntoEveryCopy) {
                    {0x102, 0x09, "TWELVE CHARS", "Thirty-two characters of text.."}};
     auto c = create();
 
-    EXPECT_EQ(record.status, unit_status::kAvailable);
+    EXPECT_EQ(record.status, UnitStatus::Available);
     EXPECT_EQ(record.nameText(), "QUADREL 7   ");  // from the identity
     EXPECT_TRUE(c->hasLink());
     EXPECT_EQ(c->current().words, unit.params);
@@ -82,8 +82,8 @@ TEST_F(ControllerTest, AFailedCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) 
 TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheDefaultImage) {
     unit.mute = true;
     auto c = create();
-    EXPECT_EQ(record.status, unit_status::kNoIdentify);
-    EXPECT_EQ(c->status(), unit_status::kNoIdentify);
+    EXPECT_EQ(record.status, UnitStatus::NoIdentify);
+    EXPECT_EQ(c->status(), UnitStatus::NoIdentify);
     EXPECT_TRUE(c->hasLink());  // the poll driver keeps trying on it
     EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
     EXPECT_EQ(unit.count(Opcode::Reserve), 0);
@@ -99,7 +99,7 @@ TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheD
 }
 
 TEST_F(ControllerTest, PlaceholderUnitIsNeitherConnectedNorRead) {
-    record.status = unit_status::kPlaceholder;
+    record.status = UnitStatus::Placeholder;
     auto c = create();
     EXPECT_FALSE(c->hasLink());
     EXPECT_TRUE(unit.opcodes.empty());
@@ -121,7 +121,7 @@ TEST_F(ControllerTest, ReserveRefusedKeepsStatusForThePollToReport) {
     unit.refuse[link::byte(Opcode::Reserve)] = link::reply_status::kReserved;
     unit.refuse[link::byte(Opcode::StatusPoll)] = link::reply_status::kReserved;
     auto c = create();
-    EXPECT_EQ(record.status, unit_status::kAvailable);
+    EXPECT_EQ(record.status, UnitStatus::Available);
     EXPECT_EQ(record.nameText(), "OLD NAME");  // the name is taken only once reserved
     EXPECT_EQ(c->pollUnit(), link::Status::TargetReserved);
 }

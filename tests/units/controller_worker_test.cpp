@@ -344,7 +344,7 @@ struct OtherUnit {
     OtherUnit() {
         (void)transport.startNetwork();
         record.address = platform::Ipv4Address::fromOctets(10, 77, 0, 12);
-        record.status = units::unit_status::kAvailable;
+        record.status = units::UnitStatus::Available;
     }
 };
 
@@ -406,7 +406,7 @@ TEST_F(WorkerTest, ManyUnitsEditsReportsAndReconnectionsTogether) {
             for (auto& each : c) (void)each->applyReports();
         if (i % 50 == 0) one.clearFailures();
         if (i % 97 == 0) {
-            one.setStatus(units::unit_status::kAvailable);
+            one.setStatus(units::UnitStatus::Available);
             auto gone = one.disconnectLater();
             auto back = one.connectLater();
             gone.wait();

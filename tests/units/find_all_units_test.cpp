@@ -42,8 +42,8 @@ TEST_F(FindAllUnitsTest, RecordsCarryAddressIdentifierNameAndProbeStatus) {
     std::vector<UnitRecord> found = {UnitRecord{}};  // stale contents are dropped
     ASSERT_EQ(findAllUnits(transport, found), link::Status::Ok);
     ASSERT_EQ(found.size(), 3u);
-    const std::uint32_t statuses[] = {unit_status::kAvailable, unit_status::kReserved,
-                                      unit_status::kNotResponding};
+    const UnitStatus statuses[] = {UnitStatus::Available, UnitStatus::Reserved,
+                                      UnitStatus::NotResponding};
     for (int i = 0; i < 3; ++i) {
         const UnitRecord& r = found[static_cast<std::size_t>(i)];
         EXPECT_EQ(r.address, unitAddress(i));

@@ -10,7 +10,7 @@ namespace quadrel::test {
 namespace {
 
 using link::Opcode;
-namespace unit_status = units::unit_status;
+using units::UnitStatus;
 
 class PollDriverTest : public ControllerTest {
 protected:
@@ -38,13 +38,13 @@ TEST_F(PollDriverTest, UnitIsNotRespondingAtTheEleventhEqualFailure) {
     addUnit();
     unit.mute = true;
     ticks(10);
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     EXPECT_EQ(entry().failures, 10);
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::UdpTimeout));
     EXPECT_TRUE(controller().error());
     ticks(1);
-    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
-    EXPECT_EQ(controller().status(), unit_status::kNotResponding);
+    EXPECT_EQ(entry().record.status, UnitStatus::NotResponding);
+    EXPECT_EQ(controller().status(), UnitStatus::NotResponding);
     EXPECT_EQ(entry().failures, 0);
     // A unit marked not responding is no longer polled.
     unit.forget();
@@ -61,9 +61,9 @@ TEST_F(PollDriverTest, At192KilohertzTheLimitIsFifteen) {
     addUnit();
     refusePolls(link::reply_status::kDspTimeout);
     ticks(15);
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     ticks(1);
-    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+    EXPECT_EQ(entry().record.status, UnitStatus::NotResponding);
 }
 
 TEST_F(PollDriverTest, LimitFollowsTheSampleRate) {
@@ -82,7 +82,7 @@ TEST_F(PollDriverTest, AlternatingFailureCodesNeverReachTheLimit) {
         driver.tick();
         ASSERT_EQ(entry().failures, 1) << i;
     }
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
 }
 
@@ -94,9 +94,9 @@ TEST_F(PollDriverTest, AGoodPollClearsTheCount) {
     EXPECT_EQ(entry().lastFailure, link::code(link::Status::TargetDspTimeout));
     EXPECT_TRUE(controller().error());
     ticks(1);
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     ticks(1);
-    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);  // the 11th failure
+    EXPECT_EQ(entry().record.status, UnitStatus::NotResponding);  // the 11th failure
 
     table.clear();
     addUnit();
@@ -108,7 +108,7 @@ TEST_F(PollDriverTest, AGoodPollClearsTheCount) {
     EXPECT_FALSE(controller().error());
     refusePolls(link::reply_status::kDspTimeout);
     ticks(10);
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     EXPECT_EQ(entry().polls, 21u);
     EXPECT_EQ(entry().failedPolls, 20u);
 }
@@ -128,18 +128,18 @@ TEST_F(PollDriverTest, AMutedUnitIsMarkedAndNotPushedToWhileEditsWait) {
         driver.tick();
         controller().syncRound();
     }
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     EXPECT_EQ(unit.count(Opcode::WriteParameters), 0);
     EXPECT_EQ(unit.count(Opcode::ReadParameters), 0);
     driver.tick();
-    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+    EXPECT_EQ(entry().record.status, UnitStatus::NotResponding);
 }
 
 TEST_F(PollDriverTest, RefusalByAReservedUnitGives90AtOnce) {
     addUnit();
     refusePolls(link::reply_status::kReserved);
     driver.tick();
-    EXPECT_EQ(entry().record.status, unit_status::kReserved);
+    EXPECT_EQ(entry().record.status, UnitStatus::Reserved);
     EXPECT_TRUE(controller().error());
     unit.forget();
     driver.tick();
@@ -152,7 +152,7 @@ TEST_F(PollDriverTest, UnitWithoutALinkIsNotRespondingAndItsCountCleared) {
     ticks(3);
     controller().disconnect();
     driver.tick();
-    EXPECT_EQ(entry().record.status, unit_status::kNotResponding);
+    EXPECT_EQ(entry().record.status, UnitStatus::NotResponding);
     EXPECT_EQ(entry().failures, 0);
     EXPECT_FALSE(controller().error());
 }
@@ -160,7 +160,7 @@ TEST_F(PollDriverTest, UnitWithoutALinkIsNotRespondingAndItsCountCleared) {
 TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
     unit.refuse[link::byte(Opcode::Identify)] = link::reply_status::kDspTimeout;
     addUnit();
-    EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
+    EXPECT_EQ(entry().record.status, UnitStatus::NoIdentify);
     // An edit made meanwhile (a settings file loaded, say) waits for the
     // unit and is written once it answers; one made before the first poll
     // went out only with some later edit, if one came.
@@ -171,17 +171,17 @@ TEST_F(PollDriverTest, UnitThatMissedIdentifyIsConnectedByItsFirstGoodPoll) {
     EXPECT_TRUE(controller().dirty());
     refusePolls(link::reply_status::kDspTimeout);
     ticks(2);
-    EXPECT_EQ(entry().record.status, unit_status::kNoIdentify);
+    EXPECT_EQ(entry().record.status, UnitStatus::NoIdentify);
     unit.refuse.clear();
     driver.tick();
-    EXPECT_EQ(entry().record.status, unit_status::kAvailable);
+    EXPECT_EQ(entry().record.status, UnitStatus::Available);
     controller().syncRound();
     EXPECT_EQ(units::channel_word::micCode(unit.params[5]), 26u);
 }
 
 TEST_F(PollDriverTest, OnlyConnectedUnitsArePolledAndTheTimerStartsForThem) {
     units::ManualTimers timers;
-    record.status = unit_status::kPlaceholder;
+    record.status = UnitStatus::Placeholder;
     addUnit();
     unit.forget();
     driver.tick();
@@ -191,7 +191,7 @@ TEST_F(PollDriverTest, OnlyConnectedUnitsArePolledAndTheTimerStartsForThem) {
     EXPECT_FALSE(timers.running(units::kPollTimerId));
 
     table.clear();
-    record.status = unit_status::kAvailable;
+    record.status = UnitStatus::Available;
     addUnit();
     driver.startTimerIfNeeded(timers);
     EXPECT_TRUE(timers.running(units::kPollTimerId));

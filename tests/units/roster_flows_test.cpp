@@ -13,7 +13,7 @@
 namespace quadrel::units {
 namespace {
 
-UnitRecord unit(int n, std::uint32_t status = unit_status::kAvailable) {
+UnitRecord unit(int n, UnitStatus status = UnitStatus::Available) {
     UnitRecord r;
     r.address = Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(10 + n));
     r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(n);
@@ -31,7 +31,7 @@ struct FakeHost final : RosterHost {
 
     std::size_t activeCount() const override { return table.size(); }
     const UnitRecord& activeRecord(std::size_t i) const override { return table[i]; }
-    void setActiveStatus(std::size_t i, std::uint32_t status) override { table[i].status = status; }
+    void setActiveStatus(std::size_t i, UnitStatus status) override { table[i].status = status; }
     void setActiveAddressUnknown(std::size_t i, bool unknown) override {
         table[i].addressUnknown = unknown ? 1 : 0;
     }
@@ -137,7 +137,7 @@ TEST_F(RosterFlows, StartUpWithoutUnitsOffersToAddEverythingFound) {
         {"no", Answer::No, {unit(1)}, 0, {"Startup"}},
         {"yes, all free", Answer::Yes, {unit(1), unit(2)}, 2, {"Startup"}},
         {"yes, one reserved", Answer::Yes,
-         {unit(1), unit(2, unit_status::kReserved), unit(3)}, 2, {"Startup", "Reserved Units"}},
+         {unit(1), unit(2, UnitStatus::Reserved), unit(3)}, 2, {"Startup", "Reserved Units"}},
     };
     for (const Case& c : cases) {
         Roster r;
@@ -165,7 +165,7 @@ TEST_F(RosterFlows, StartUpWithoutUnitsOffersToAddEverythingFound) {
     h.roster = &r;
     test::ScriptedShell s;
     s.answers = {Answer::Yes};
-    startUpRoster(r, h, finding({unit(3), unit(2, unit_status::kReserved), unit(1)}), s);
+    startUpRoster(r, h, finding({unit(3), unit(2, UnitStatus::Reserved), unit(1)}), s);
     ASSERT_EQ(r.persistent().active.count, 2u);
     EXPECT_EQ(r.persistent().active.records[0].identifier, unit(3).identifier);
     EXPECT_EQ(r.persistent().active.records[1].identifier, unit(1).identifier);
@@ -182,7 +182,7 @@ TEST_F(RosterFlows, RemoveStopsEverythingAndRebuilds) {
 
 TEST_F(RosterFlows, ReconnectReservedUnitTriesAgainWithoutAsking) {
     storeActive({unit(1)});
-    host.table[0].status = unit_status::kReserved;
+    host.table[0].status = UnitStatus::Reserved;
     host.table[0].addressUnknown = 1;
     reconnectUnit(0, roster, host, finding({}), shell);
     EXPECT_TRUE(shell.shown.empty());
@@ -223,7 +223,7 @@ TEST_F(RosterFlows, ReconnectDisconnectedUnitByAnswer) {
             (void)r.persistent().active.append(lost);
         }
         r.resetWorking();
-        h.table = {unit(1, unit_status::kNotResponding), unit(3)};
+        h.table = {unit(1, UnitStatus::NotResponding), unit(3)};
         test::ScriptedShell s;
         s.answers = {c.answer};
         int searches = 0;
@@ -264,7 +264,7 @@ TEST_F(RosterFlows, DeviceSetupRescanOrderAndAccept) {
 
     UnitRecord moved = unit(2);
     moved.address = Ipv4Address::fromOctets(10, 77, 0, 50);
-    setup.rescan(finding({moved, unit(5, unit_status::kReserved)}), shell);
+    setup.rescan(finding({moved, unit(5, UnitStatus::Reserved)}), shell);
     ASSERT_EQ(setup.entries().size(), 3u);
     EXPECT_EQ(setup.entries()[1].record.address, moved.address);  // replaced in place
     EXPECT_TRUE(setup.entries()[1].checked);
@@ -318,16 +318,16 @@ TEST_F(RosterFlows, DeviceSetupCancelChangesNothingButRestarts) {
 
 TEST(DeviceSetupText, SuffixesAndColours) {
     struct Case {
-        std::uint32_t status;
+        UnitStatus status;
         const char* name;
         EntryColour colour;
     };
     const Case cases[] = {
-        {unit_status::kAvailable, "QUADREL 4", EntryColour::Normal},
-        {unit_status::kReserved, "QUADREL 4 (reserved)", EntryColour::Grey},
-        {unit_status::kNotSet, "QUADREL 4 (not found)", EntryColour::DarkRed},
-        {unit_status::kNotResponding, "QUADREL 4 (not responding)", EntryColour::DarkRed},
-        {unit_status::kNoIdentify, "QUADREL 4 (not responding)", EntryColour::DarkRed},
+        {UnitStatus::Available, "QUADREL 4", EntryColour::Normal},
+        {UnitStatus::Reserved, "QUADREL 4 (reserved)", EntryColour::Grey},
+        {UnitStatus::NotSet, "QUADREL 4 (not found)", EntryColour::DarkRed},
+        {UnitStatus::NotResponding, "QUADREL 4 (not responding)", EntryColour::DarkRed},
+        {UnitStatus::NoIdentify, "QUADREL 4 (not responding)", EntryColour::DarkRed},
     };
     for (const Case& c : cases) {
         const UnitRecord r = unit(4, c.status);

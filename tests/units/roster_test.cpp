@@ -13,7 +13,7 @@ namespace quadrel::units {
 namespace {
 
 UnitRecord unit(std::uint8_t lastOctet, std::uint32_t identifier, const std::string& name,
-                std::uint32_t status = unit_status::kAvailable) {
+                UnitStatus status = UnitStatus::Available) {
     UnitRecord r;
     r.address = Ipv4Address::fromOctets(10, 77, 0, lastOctet);
     r.identifier = identifier;
@@ -30,7 +30,7 @@ RosterBlock sampleBlock() {
     RosterBlock block;
     block.header = {0x11111111u, 2, 3, 4, 5, 0x66666666u};
     (void)block.available.append(unit(11, 0xA1, "FIRST       "));
-    (void)block.available.append(unit(12, 0xA2, "SECOND      ", unit_status::kReserved));
+    (void)block.available.append(unit(12, 0xA2, "SECOND      ", UnitStatus::Reserved));
     (void)block.active.append(unit(12, 0xA2, "SECOND      "));
     block.active.records[0].addressUnknown = 1;
     return block;
@@ -159,8 +159,8 @@ TEST(RosterMerge, MatchesByAddressAndAppendsTheRestToTheWorkingCopy) {
     Roster roster;
     ASSERT_TRUE(roster.load(sampleBlock().encode()));
     const std::vector<UnitRecord> found = {
-        unit(12, 0xB2, "RENAMED     ", unit_status::kAvailable),  // same address, new unit
-        unit(13, 0xA3, "THIRD       ", unit_status::kNotResponding),
+        unit(12, 0xB2, "RENAMED     ", UnitStatus::Available),  // same address, new unit
+        unit(13, 0xA3, "THIRD       ", UnitStatus::NotResponding),
     };
     EXPECT_TRUE(mergeFound(found, roster));
     const UnitList& available = roster.working().available;

@@ -34,7 +34,7 @@ std::array<std::uint8_t, kUnitRecordSize> recordFixture() {
 UnitRecord recordOfFixture() {
     UnitRecord r;
     r.address = Ipv4Address::fromOctets(192, 168, 0, 10);
-    r.status = unit_status::kAvailable;
+    r.status = UnitStatus::Available;
     r.setName("QUADREL 7   ");
     r.identifier = 0x51AD0003u;
     r.addressUnknown = 1;

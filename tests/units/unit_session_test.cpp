@@ -15,7 +15,7 @@
 namespace quadrel::test {
 namespace {
 
-using units::unit_status::kAvailable;
+using units::UnitStatus::Available;
 
 class UnitSessionTest : public ControllerTest {
 protected:
@@ -65,7 +65,7 @@ TEST_F(UnitSessionTest, AToolsSessionClaimsTheUnitFollowsItsLinksAndPushesOnlyWh
     unit.params[units::word::kUnitLink] = 0x03;  // channel 1 on absolute bus 3
     units::UnitSession session(transport, record.address, shell);
     units::UnitController& c = session.controller();
-    EXPECT_EQ(c.status(), kAvailable);
+    EXPECT_EQ(c.status(), Available);
     EXPECT_EQ(c.current().words, unit.params);
     EXPECT_EQ(session.linking().busOf(0), 3);  // the unit's own links adopted
 
@@ -101,7 +101,7 @@ TEST_F(UnitSessionTest, AnEditToAnUnclaimedUnitIsNotReportedTakenAndGoesOutOnceC
     unit.refuse[link::byte(link::Opcode::Identify)] = link::reply_status::kDspTimeout;
     units::UnitSession session(transport, record.address, shell);
     units::UnitController& c = session.controller();
-    ASSERT_EQ(c.status(), units::unit_status::kNoIdentify);
+    ASSERT_EQ(c.status(), units::UnitStatus::NoIdentify);
     (void)c.edit([](units::ParameterImage& image) {
         return units::toggleSwitch(image, 2, units::Switch::Phantom);
     });
@@ -110,7 +110,7 @@ TEST_F(UnitSessionTest, AnEditToAnUnclaimedUnitIsNotReportedTakenAndGoesOutOnceC
 
     unit.refuse.clear();
     ASSERT_EQ(session.poll(), link::Status::Ok);
-    EXPECT_EQ(c.status(), kAvailable);
+    EXPECT_EQ(c.status(), Available);
     EXPECT_TRUE(session.pushPending(1'000));
     EXPECT_EQ(unit.params, c.current().words);
 }

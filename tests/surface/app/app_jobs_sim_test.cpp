@@ -42,7 +42,7 @@ units::UnitRecord known(int i) {
     r.address = simUnit(i);
     r.identifier = 0x51AD0000u | static_cast<std::uint32_t>(11 + i);
     r.setName("QUADREL " + std::to_string(i + 1));
-    r.status = units::unit_status::kAvailable;
+    r.status = units::UnitStatus::Available;
     return r;
 }
 
@@ -118,7 +118,7 @@ protected:
         EXPECT_TRUE(timers.running(units::kPollTimerId));
         for (int tick = 0; tick < 3; ++tick) app->onTimer(units::kPollTimerId);
         for (std::size_t i = 0; i < app->unitCount(); ++i)
-            EXPECT_EQ(app->unitStatus(i), units::unit_status::kAvailable) << "unit " << i;
+            EXPECT_EQ(app->unitStatus(i), units::UnitStatus::Available) << "unit " << i;
     }
     // Inside a dialog: the units are put aside.
     void expectUnitsAside() { EXPECT_FALSE(timers.running(units::kPollTimerId)); }
@@ -145,7 +145,7 @@ protected:
 TEST_F(AppJobsSim, BackupRemoveRestoreAndLoadThroughTheUnitsRequests) {
     ASSERT_NO_FATAL_FAILURE(startUnits(1));
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_EQ(app->unitStatus(0), units::unit_status::kAvailable);
+    ASSERT_EQ(app->unitStatus(0), units::UnitStatus::Available);
 
     // Backup all: three questions, then the save dialog.
     std::size_t from = shell.shown.size();

@@ -40,7 +40,7 @@ std::string hex(std::uint32_t v) {
     return text;
 }
 
-UnitRecord found(int i, std::uint32_t status = units::unit_status::kAvailable) {
+UnitRecord found(int i, units::UnitStatus status = units::UnitStatus::Available) {
     UnitRecord r;
     r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
     r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(i);
@@ -137,7 +137,7 @@ TEST_F(AppFixture, EmptyRosterAndNoToTheQuestionRunsTheDemoUnitsAndStoresNothing
 }
 
 TEST_F(AppFixture, EmptyRosterAndYesAddsWhatIsFoundButNotTheReservedOnes) {
-    toFind = {found(0), found(1, units::unit_status::kReserved), found(2)};
+    toFind = {found(0), found(1, units::UnitStatus::Reserved), found(2)};
     shell.answers = {Answer::Yes};
     start();
     EXPECT_EQ(finds, 1);
@@ -486,7 +486,7 @@ TEST_F(AppFixture, AUnitThatNeverAnswersIsShownDisconnectedAndCanBeRemoved) {
     toFind = {};
     start();
     // Neither answered when claimed: nothing connected, nothing to poll.
-    ASSERT_EQ(app->unitStatus(1), units::unit_status::kNoIdentify);
+    ASSERT_EQ(app->unitStatus(1), units::UnitStatus::NoIdentify);
     EXPECT_FALSE(timers.running(units::kPollTimerId));
     app->paneResized(2 * 396);
     // Its Remove button: the unit is gone, and so it stays at the next start.

@@ -15,6 +15,7 @@ namespace {
 using app::ScrollAction;
 using app::UnitClick;
 using surface::Surface;
+using S = units::UnitStatus;
 
 class PaneFixture : public ::testing::Test, public app::PaneModel {
 protected:
@@ -39,7 +40,7 @@ protected:
         pane.setSkin(&skin);
     }
 
-    void addUnits(int n, std::uint32_t status = 100) {
+    void addUnits(int n, S status = S::Available) {
         for (int i = 0; i < n; ++i) {
             statuses.push_back(status);
             panels.push_back(std::make_unique<FakePanel>(static_cast<int>(panels.size()), pane.view(), log));
@@ -49,14 +50,14 @@ protected:
 
     // PaneModel
     std::size_t unitCount() const override { return statuses.size(); }
-    std::uint32_t unitStatus(std::size_t i) const override { return statuses[i]; }
+    S unitStatus(std::size_t i) const override { return statuses[i]; }
     app::PaneUnit* unit(std::size_t i) override { return i < panels.size() ? panels[i].get() : nullptr; }
     void reconnect(std::size_t i) override { log.add("reconnect " + std::to_string(i)); }
     void remove(std::size_t i) override { log.add("remove " + std::to_string(i)); }
     void drawingDisconnected(std::size_t i) override { drawnDisconnected.push_back(i); }
 
     FakePanel::Log log;
-    std::vector<std::uint32_t> statuses;
+    std::vector<S> statuses;
     std::vector<std::unique_ptr<FakePanel>> panels;
     std::vector<std::size_t> drawnDisconnected;
     surface::SkinImages skin;
@@ -153,7 +154,7 @@ TEST_F(PaneFixture, PiecesStartAtTheInnerOffsetAndFillThePane) {
 
 TEST_F(PaneFixture, UnitsThatAreNotConnectedAreDrawnFromTheirPictures) {
     // status: 100 live, 90 reserved, 99 and 97 disconnected, 101 live (demo unit)
-    statuses = {100, 90, 99, 97, 101};
+    statuses = {S::Available, S::Reserved, S::NotResponding, S::NoIdentify, S::Placeholder};
     for (int i = 0; i < 5; ++i) panels.push_back(std::make_unique<FakePanel>(i, pane.view(), log));
     pane.unitsChanged();
     pane.setWidth(5 * 396);
@@ -168,7 +169,7 @@ TEST_F(PaneFixture, UnitsThatAreNotConnectedAreDrawnFromTheirPictures) {
 }
 
 TEST_F(PaneFixture, ShrunkUnitsUseTheSmallPictureAndTheMiddleOfTheReservedOne) {
-    statuses = {90, 99};
+    statuses = {S::Reserved, S::NotResponding};
     pane.setView(app::kShrunkView);
     for (int i = 0; i < 2; ++i) panels.push_back(std::make_unique<FakePanel>(i, pane.view(), log));
     pane.unitsChanged();
@@ -233,8 +234,8 @@ TEST_F(PaneFixture, APollAfterTheLayoutChangedRepaintsTheWholePaneOnce) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"a unit drawn disconnected now", [this] { statuses[1] = 99; }},
-        {"a unit reserved now", [this] { statuses[0] = 90; }},
+        {"a unit drawn disconnected now", [this] { statuses[1] = S::NotResponding; }},
+        {"a unit reserved now", [this] { statuses[0] = S::Reserved; }},
         {"a wider pane", [this] { pane.setWidth(700); }},
         {"a unit gone", [this] {
              statuses.pop_back();
@@ -326,22 +327,22 @@ TEST_F(PaneFixture, ADragWhoseUnitWentAwayEndsAtTheNextMove) {
 TEST_F(PaneFixture, ReconnectAndRemoveAnswerOnlyOnDisconnectedOrReservedUnits) {
     struct Case {
         int view;
-        std::uint32_t status;
+        S status;
         int x, y;
         const char* expected;  // nullptr: nothing
     };
     const Case cases[] = {
-        {app::kExpandedView, 99, 120, 270, "reconnect 0"},
-        {app::kExpandedView, 97, 179, 282, "reconnect 0"},
-        {app::kExpandedView, 90, 230, 270, "remove 0"},
-        {app::kExpandedView, 99, 180, 270, nullptr},  // right edge is outside
-        {app::kExpandedView, 99, 200, 275, nullptr},  // between the buttons
-        {app::kExpandedView, 100, 120, 270, "click 0 120,270"},
-        {app::kExpandedView, 0, 120, 270, nullptr},  // drawn disconnected, offers nothing
-        {app::kShrunkView, 99, 40, 200, "reconnect 0"},
-        {app::kShrunkView, 99, 40, 260, "remove 0"},
-        {app::kShrunkView, 90, 120 - 72, 270, "reconnect 0"},
-        {app::kShrunkView, 90, 230 - 72, 270, "remove 0"},
+        {app::kExpandedView, S::NotResponding, 120, 270, "reconnect 0"},
+        {app::kExpandedView, S::NoIdentify, 179, 282, "reconnect 0"},
+        {app::kExpandedView, S::Reserved, 230, 270, "remove 0"},
+        {app::kExpandedView, S::NotResponding, 180, 270, nullptr},  // right edge is outside
+        {app::kExpandedView, S::NotResponding, 200, 275, nullptr},  // between the buttons
+        {app::kExpandedView, S::Available, 120, 270, "click 0 120,270"},
+        {app::kExpandedView, S::NotSet, 120, 270, nullptr},  // drawn disconnected, offers nothing
+        {app::kShrunkView, S::NotResponding, 40, 200, "reconnect 0"},
+        {app::kShrunkView, S::NotResponding, 40, 260, "remove 0"},
+        {app::kShrunkView, S::Reserved, 120 - 72, 270, "reconnect 0"},
+        {app::kShrunkView, S::Reserved, 230 - 72, 270, "remove 0"},
     };
     for (const Case& c : cases) {
         log.calls.clear();
@@ -354,7 +355,7 @@ TEST_F(PaneFixture, ReconnectAndRemoveAnswerOnlyOnDisconnectedOrReservedUnits) {
         pane.leftButtonDown(c.x, c.y, 0, 0);
         const std::vector<std::string> want =
             c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{};
-        EXPECT_EQ(log.calls, want) << "view " << c.view << " status " << c.status << " at " << c.x << "," << c.y;
+        EXPECT_EQ(log.calls, want) << "view " << c.view << " status " << link::code(c.status) << " at " << c.x << "," << c.y;
     }
 }
 
@@ -363,7 +364,7 @@ TEST_F(PaneFixture, KeysGoToTheFirstUnitWithASelectedBox) {
     EXPECT_FALSE(pane.key(surface::EditKey::Enter));
     EXPECT_FALSE(pane.character('a'));
     panels[2]->selected = true;
-    statuses[1] = 99;  // not live: never asked
+    statuses[1] = S::NotResponding;  // not live: never asked
     panels[1]->selected = true;
     EXPECT_TRUE(pane.character('x'));
     EXPECT_TRUE(pane.key(surface::EditKey::Backspace));

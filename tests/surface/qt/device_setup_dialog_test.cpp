@@ -17,7 +17,7 @@ namespace {
 
 using units::UnitRecord;
 
-UnitRecord unit(int i, std::uint32_t status = units::unit_status::kAvailable) {
+UnitRecord unit(int i, units::UnitStatus status = units::UnitStatus::Available) {
     UnitRecord r;
     r.address = platform::Ipv4Address::fromOctets(10, 77, 0, static_cast<std::uint8_t>(11 + i));
     r.identifier = 0x51AD0000u + static_cast<std::uint32_t>(i);
@@ -31,7 +31,7 @@ class QuietHost final : public units::RosterHost {
 public:
     std::size_t activeCount() const override { return 0; }
     const UnitRecord& activeRecord(std::size_t) const override { return none_; }
-    void setActiveStatus(std::size_t, std::uint32_t) override {}
+    void setActiveStatus(std::size_t, units::UnitStatus) override {}
     void setActiveAddressUnknown(std::size_t, bool) override {}
     bool applyActiveList() override { return false; }
     void reapplyLinks() override {}
@@ -73,11 +73,11 @@ TEST_F(DialogFixture, RowsShowNameStateAddressAndColour) {
     ASSERT_EQ(dialog->list().headerItem()->text(0), QStringLiteral("Name"));
     ASSERT_EQ(dialog->list().headerItem()->text(1), QStringLiteral("IP Address"));
     // What a scan brings: the same unit 1 elsewhere and reserved, and more.
-    units::UnitRecord moved = unit(1, units::unit_status::kReserved);
+    units::UnitRecord moved = unit(1, units::UnitStatus::Reserved);
     moved.address = platform::Ipv4Address::fromOctets(10, 77, 0, 40);
     units::DeviceSetup scanned(roster, host);
     scanned.rescan([&](std::vector<UnitRecord>& found) {
-        found = {moved, unit(3, units::unit_status::kNotSet), unit(4, units::unit_status::kNotResponding)};
+        found = {moved, unit(3, units::UnitStatus::NotSet), unit(4, units::UnitStatus::NotResponding)};
         return link::Status::Ok;
     }, shell_);
     qt::DeviceSetupDialog d(scanned, nullptr, nullptr);

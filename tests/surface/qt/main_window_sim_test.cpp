@@ -40,7 +40,7 @@ namespace quadrel::test {
 namespace {
 
 using units::Answer;
-namespace status = units::unit_status;
+using status = units::UnitStatus;
 
 TEST_F(WindowSim, FirstRunAsksAndYesAddsEveryUnitFoundWhileNoShowsDemoUnits) {
     ASSERT_NO_FATAL_FAILURE(startUnits(2));
@@ -83,9 +83,9 @@ TEST_F(WindowSim, AStoredRosterIsFoundExceptTheUnitThatIsNotThere) {
     EXPECT_EQ(block.available.records[1].addressUnknown, 0u);
     EXPECT_EQ(block.available.records[2].addressUnknown, 1u);
     EXPECT_EQ(block.active.records[2].addressUnknown, 1u);
-    EXPECT_EQ(app().unitStatus(0), status::kAvailable);
-    EXPECT_EQ(app().unitStatus(1), status::kAvailable);
-    EXPECT_EQ(app().unitStatus(2), status::kNoIdentify);
+    EXPECT_EQ(app().unitStatus(0), status::Available);
+    EXPECT_EQ(app().unitStatus(1), status::Available);
+    EXPECT_EQ(app().unitStatus(2), status::NoIdentify);
     app().pane().setWidth(3 * 396);
     EXPECT_EQ(pictureOf(2), app().skin().image(surface::image::kBgDisconnected));
     EXPECT_EQ(pictureOf(0), &app().panel(0)->backBuffer());
@@ -204,7 +204,7 @@ TEST_F(WindowSim, DeviceSetupReordersOnOkAndLeavesEverythingOnCancel) {
     EXPECT_EQ(app().panelCount(), 2u);
     ASSERT_TRUE(value(persist::kRemoteDialogStateValue).has_value());
     EXPECT_EQ(value(persist::kRemoteDialogStateValue)->size(), persist::kRemoteDialogStateCapacity);
-    EXPECT_TRUE(waitForStatus(0, status::kAvailable));
+    EXPECT_TRUE(waitForStatus(0, status::Available));
     EXPECT_TRUE(program->app().activeUnits().controller(0) != nullptr);
 
     // Cancel: whatever was done in the dialog is forgotten; polling goes on.
@@ -231,7 +231,7 @@ TEST_F(WindowSim, AUnitThatStopsAnsweringCanBeReconnectedOrRemoved) {
 
     // Polls refused, over and over: not responding, drawn disconnected.
     control("fault 2 status statuspoll 5");
-    ASSERT_TRUE(waitForStatus(1, status::kNotResponding));
+    ASSERT_TRUE(waitForStatus(1, status::NotResponding));
     EXPECT_EQ(pictureOf(1), app().skin().image(surface::image::kBgDisconnected));
 
     // Reconnect, Try Again: connected again once the unit answers.
@@ -241,14 +241,14 @@ TEST_F(WindowSim, AUnitThatStopsAnsweringCanBeReconnectedOrRemoved) {
     QTest::mouseClick(&pane, Qt::LeftButton, {}, QPoint(396 + 130, 275));
     ASSERT_EQ(shell.captions(), std::vector<std::string>{"Unit Disconnected"});
     EXPECT_EQ(shell.shown[0].buttons, units::Buttons::CancelTryContinue);
-    EXPECT_EQ(app().unitStatus(1), status::kAvailable);
+    EXPECT_EQ(app().unitStatus(1), status::Available);
     QTest::qWait(400);
-    EXPECT_EQ(app().unitStatus(1), status::kAvailable);
+    EXPECT_EQ(app().unitStatus(1), status::Available);
     EXPECT_EQ(pictureOf(1), &app().panel(1)->backBuffer());
 
     // Again, and this time Remove: the unit is gone, also from the store.
     control("fault 2 status statuspoll 5");
-    ASSERT_TRUE(waitForStatus(1, status::kNotResponding));
+    ASSERT_TRUE(waitForStatus(1, status::NotResponding));
     QTest::mouseClick(&pane, Qt::LeftButton, {}, QPoint(396 + 250, 274));
     ASSERT_EQ(app().unitCount(), 1u);
     EXPECT_EQ(app().activeRecord(0).address, simUnit(0));
@@ -274,8 +274,8 @@ TEST_F(WindowSim, APollThatMovesOneMeterRepaintsThatMeterOnly) {
     storeRoster({known(0), known(1)});
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitForPaneWidth(2 * 396));
-    ASSERT_TRUE(waitForStatus(0, status::kAvailable));
-    ASSERT_TRUE(waitForStatus(1, status::kAvailable));
+    ASSERT_TRUE(waitForStatus(0, status::Available));
+    ASSERT_TRUE(waitForStatus(1, status::Available));
     for (int unit = 1; unit <= 2; ++unit)
         for (int channel = 1; channel <= 4; ++channel)
             control("signal " + std::to_string(unit) + " " + std::to_string(channel) + " 0");

@@ -85,7 +85,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startUnits(2));
         storeRoster({known(0), known(1)});
         ASSERT_NO_FATAL_FAILURE(launchWithOsc(std::move(options)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app().unitStatus(0) == units::unit_status::kAvailable; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app().unitStatus(0) == units::UnitStatus::Available; }, 15000));
     }
     int oscsend(const QStringList& args, const QString& host = "127.0.0.1") {
         return runTool("oscsend", QStringList{host, QString::number(kOscPort)} + args);

@@ -41,7 +41,7 @@ inline units::UnitRecord known(int i) {
     r.address = simUnit(i);
     r.identifier = 0x51AD0000u | static_cast<std::uint32_t>(11 + i);
     r.setName("QUADREL " + std::to_string(i + 1));
-    r.status = units::unit_status::kAvailable;
+    r.status = units::UnitStatus::Available;
     return r;
 }
 
@@ -92,7 +92,7 @@ protected:
     std::optional<std::vector<std::uint8_t>> value(const char* name) const {
         return store().read(name, persist::kRemoteDialogStateCapacity);
     }
-    bool waitForStatus(std::size_t unit, std::uint32_t wanted, int ms = 15000) {
+    bool waitForStatus(std::size_t unit, units::UnitStatus wanted, int ms = 15000) {
         return QTest::qWaitFor([&] { return app().unitStatus(unit) == wanted; }, ms);
     }
     bool waitForPaneWidth(int width) {
