@@ -50,9 +50,9 @@ int usage(const std::string& message) {
     return 2;
 }
 
-int failure(const std::string& what, Status s) {
+int failure(const std::string& what, units::Outcome s) {
     std::fprintf(stderr, "quadrelctl: %s: %s (status %u)\n", what.c_str(),
-                 std::string(link::statusText(s)).c_str(), link::code(s));
+                 std::string(units::statusText(s)).c_str(), s.code());
     return 1;
 }
 
@@ -157,15 +157,15 @@ public:
         UnitSession session(transport_, address, shell_);
         auto& clock = platform::MicroClock::process();
         std::uint64_t next = clock.nowMicros();
-        Status last = Status::Ok;
+        units::Outcome last;
         for (long tick = 0; ticks < 0 || tick < ticks; ++tick) {
             last = session.poll();
             session.handleMessages();
             if (last == Status::Ok)
                 std::printf("%s\n", watchLine(session.controller()).c_str());
             else
-                std::printf("%s (status %u)\n", std::string(link::statusText(last)).c_str(),
-                            link::code(last));
+                std::printf("%s (status %u)\n", std::string(units::statusText(last)).c_str(),
+                            last.code());
             std::fflush(stdout);
             next += 100'000;
             const std::uint64_t now = clock.nowMicros();
@@ -176,7 +176,7 @@ public:
 
     int edit(Ipv4Address address, const std::vector<std::string>& args) {
         UnitSession session(transport_, address, shell_);
-        if (Status s = session.poll(); s != Status::Ok) return failure("edit", s);
+        if (units::Outcome s = session.poll(); s != Status::Ok) return failure("edit", s);
         const std::vector<link::ModelEntry> catalogue = session.controller().catalogue();
         EditResult result;
         (void)session.controller().edit([&](units::ParameterImage& image) {
@@ -199,7 +199,7 @@ public:
     // channel: 0 for a unit file, else 1-4.
     int save(Ipv4Address address, int channel, const std::string& path) {
         UnitSession session(transport_, address, shell_);
-        if (Status s = session.poll(); s != Status::Ok) return failure("save", s);
+        if (units::Outcome s = session.poll(); s != Status::Ok) return failure("save", s);
         persist::ActiveSettingsUnits units(session.active());
         const persist::FileResult r =
             channel == 0 ? persist::saveUnitFile(path, 0, units, session.linking())
@@ -215,7 +215,7 @@ public:
 
     int load(Ipv4Address address, int channel, const std::string& path) {
         UnitSession session(transport_, address, shell_);
-        if (Status s = session.poll(); s != Status::Ok) return failure("load", s);
+        if (units::Outcome s = session.poll(); s != Status::Ok) return failure("load", s);
         persist::ActiveSettingsUnits units(session.active());
         const persist::FileResult r =
             channel == 0

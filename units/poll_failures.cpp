@@ -8,23 +8,19 @@ int pollFailureLimit(const ParameterImage& image) {
     return image.sampleRateIndex() >= 5 ? kPollFailureLimitFastRate : kPollFailureLimit;
 }
 
-bool outcomeUnknown(link::Status s) {
+bool outcomeUnknown(Outcome o) {
     using link::Status;
-    switch (s) {
-    case Status::UdpTimeout:
-    case Status::WrongResponse:
-    case Status::WrongResponseLength:
-    case Status::ResponseChecksum:
-    case Status::TargetDspTimeout:
-    case Status::ChecksumSignalledDspTimeout: return true;
-    default: return false;
-    }
+    for (Status s : {Status::UdpTimeout, Status::WrongResponse, Status::WrongResponseLength,
+                     Status::ResponseChecksum, Status::TargetDspTimeout,
+                     Status::ChecksumSignalledDspTimeout})
+        if (o == s) return true;
+    return false;
 }
 
-UnitStatus countPoll(PollCounts& counts, link::Status outcome, UnitStatus status,
-                        const ParameterImage& image) {
+UnitStatus countPoll(PollCounts& counts, Outcome outcome, UnitStatus status,
+                     const ParameterImage& image) {
     ++counts.polls;
-    if (link::ok(outcome)) {
+    if (outcome.ok()) {
         counts.failures = 0;
         counts.lastFailure = 0;
         return UnitStatus::Available;
@@ -32,7 +28,7 @@ UnitStatus countPoll(PollCounts& counts, link::Status outcome, UnitStatus status
     // The failure's text is not shown: polls fail silently and are counted.
     ++counts.failedPolls;
     if (outcome == link::Status::TargetReserved) return UnitStatus::Reserved;
-    const std::uint32_t e = link::code(outcome);
+    const std::uint32_t e = outcome.code();
     if (e != counts.lastFailure) {
         counts.failures = 0;
         counts.lastFailure = e;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "link/status.h"
+#include "units/outcome.h"
 #include "units/parameter_image.h"
 #include "units/unit_report.h"
 
@@ -23,11 +24,11 @@ int pollFailureLimit(const ParameterImage& image);
 
 // A request the unit did not answer, or whose answer did not check: the
 // unit may have carried it out all the same. A refusal is an answer.
-bool outcomeUnknown(link::Status s);
+bool outcomeUnknown(Outcome o);
 
 // Counts one poll that ended with `outcome` for a unit at `status`, with
 // `image` (its sample rate sets the limit); returns the unit's new status.
-UnitStatus countPoll(PollCounts& counts, link::Status outcome, UnitStatus status,
-                        const ParameterImage& image);
+UnitStatus countPoll(PollCounts& counts, Outcome outcome, UnitStatus status,
+                     const ParameterImage& image);
 
 }  // namespace quadrel::units

@@ -98,7 +98,7 @@ void UnitController::disconnectOnWorker() {
     hasLink_.store(false);
 }
 
-link::Status UnitController::readAllWords(std::array<std::uint32_t, kImageWords>& words) {
+Outcome UnitController::readAllWords(std::array<std::uint32_t, kImageWords>& words) {
     if (!link_) return kFullReadNoLink;
     std::size_t count = kImageWords;
     if (link::Status s = link::readParameters(*link_, count, words); !link::ok(s)) return s;
@@ -106,9 +106,9 @@ link::Status UnitController::readAllWords(std::array<std::uint32_t, kImageWords>
     return link::Status::Ok;
 }
 
-link::Status UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
+Outcome UnitController::fullReadOnWorker(const ParameterImage* editsFrom) {
     std::array<std::uint32_t, kImageWords> words{};
-    if (link::Status s = readAllWords(words); !link::ok(s)) return s;
+    if (Outcome s = readAllWords(words); !s.ok()) return s;
     bool kept = false;
     editsBeforeClaim_.reset();
     {

@@ -92,8 +92,8 @@ void UnitController::setLinkTimeout(std::uint32_t micros) {
     });
 }
 
-link::Status UnitController::fullRead() {
-    link::Status s = link::Status::Ok;
+Outcome UnitController::fullRead() {
+    Outcome s;
     runAndShow([this, &s] { s = fullReadOnWorker(); });
     return s;
 }

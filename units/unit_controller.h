@@ -47,6 +47,7 @@
 #include "units/message_queue.h"
 #include "units/parameter_image.h"
 #include "units/shell.h"
+#include "units/outcome.h"
 #include "units/unit_panel_state.h"
 #include "units/unit_record.h"
 #include "units/unit_report.h"
@@ -55,14 +56,6 @@
 #include "units/version_check.h"
 
 namespace quadrel::units {
-
-// Application codes of the full read, beyond the link's own statuses.
-inline constexpr link::Status kFullReadShort = static_cast<link::Status>(1'000'010);   // < 64 words
-inline constexpr link::Status kFullReadNoLink = static_cast<link::Status>(1'000'011);  // no link
-// A push held back: the unit's words were never read since it was set up.
-inline constexpr link::Status kImageNotRead = static_cast<link::Status>(1'000'012);
-// A push held back until the next poll has read the unit's change report.
-inline constexpr link::Status kAwaitingPoll = static_cast<link::Status>(1'000'013);
 
 inline constexpr std::size_t kMaxCatalogueEntries = 191;
 inline constexpr std::uint32_t kUnitLinkTimeout = 1'000'000;   // µs, at connection
@@ -153,7 +146,7 @@ public:
     // verdict on a silent unit.
     void setLinkTimeout(std::uint32_t micros);
     // ReadParameters of 64 words into the current and the sent image.
-    [[nodiscard]] link::Status fullRead();
+    Outcome fullRead();
     // Without a worker thread: ReadVersion (remembered, notice given) and
     // the model catalogue (up to 191 entries; empty on failure).
     [[nodiscard]] link::Status checkFirmwareVersion();
@@ -169,7 +162,7 @@ public:
     void pollTurn();
     // Without a worker thread: one poll, shown at once, not counted. Tools
     // and tests.
-    [[nodiscard]] link::Status pollUnit();
+    Outcome pollUnit();
     // Any thread: the push waits for a poll before it writes again (after a
     // write of unknown outcome); a tool that polls by hand polls now.
     bool awaitingPoll() const { return awaitingPoll_.load(); }
@@ -178,7 +171,7 @@ public:
     void syncRound();
     // The worker: one push of the current image's differences. Exposed for
     // the round; use syncRound.
-    [[nodiscard]] link::Status pushChanges();
+    Outcome pushChanges();
     // UI thread: applies the reports the worker made since the last call,
     // in order; false when there were none.
     bool applyReports();
@@ -309,7 +302,7 @@ private:
     // words edited since are newer than the unit's and are kept by its read.
     void connectOnWorker(const ParameterImage* editsFrom = nullptr);
     void disconnectOnWorker();
-    link::Status fullReadOnWorker(const ParameterImage* editsFrom = nullptr);
+    Outcome fullReadOnWorker(const ParameterImage* editsFrom = nullptr);
     link::Status readVersionOnWorker(link::FirmwareVersion& version);
     link::Status readCatalogueOnWorker(std::vector<link::ModelEntry>& models);
     void identifyOnWorker(int channel);
@@ -317,7 +310,7 @@ private:
     // The connection's restart after a rename, either way it was made.
     void restartAfterRename();
     // ReadParameters of all 64 words; fewer is kFullReadShort.
-    link::Status readAllWords(std::array<std::uint32_t, kImageWords>& words);
+    Outcome readAllWords(std::array<std::uint32_t, kImageWords>& words);
     // One poll's requests; the report to show (outcome set).
     UnitReport pollOnWorker();
     // Under imageMutex_: the unit's 64 words become the sent image. A word

@@ -35,21 +35,21 @@ void UnitController::pollTurn() {
     // slips in between a failed poll and the error flag it sets.
     const int inARow = counts_.failures + 1;
     const UnitStatus now = countPoll(counts_, r.outcome, status_.load(), current());
-    if (unitTraceOn() && !link::ok(r.outcome))
+    if (unitTraceOn() && !r.outcome.ok())
         unitTrace(unitIndex_, now == UnitStatus::NotResponding && status != UnitStatus::NotResponding
                                   ? "poll failed: not responding after " + std::to_string(inARow) + " failed polls in a row"
                                   : "poll failed (" + std::to_string(counts_.failures) + " in a row): " +
-                                        std::to_string(static_cast<int>(r.outcome)));
-    error_.store(!link::ok(r.outcome));
+                                        std::to_string(r.outcome.code()));
+    error_.store(!r.outcome.ok());
     status_.store(now);
     report(std::move(r));
 }
 
-link::Status UnitController::pollUnit() {
+Outcome UnitController::pollUnit() {
     UnitReport r = pollOnWorker();
-    const link::Status s = r.outcome;
+    const Outcome s = r.outcome;
     // A good poll lets a push held back by a failure go again.
-    if (link::ok(s)) error_.store(false);
+    if (s.ok()) error_.store(false);
     report(std::move(r));
     applyReports();
     return s;
@@ -117,7 +117,7 @@ UnitReport UnitController::pollOnWorker() {
     r.polled = true;
     // A read below that fails ends the poll unshown; what it had found
     // changed is shown by the next good one.
-    auto fail = [&](link::Status s) {
+    auto fail = [&](Outcome s) {
         if (r.unitChanged) adoptedFromUnit_ = true;
         r.polled = false;
         r.outcome = s;
@@ -152,10 +152,10 @@ UnitReport UnitController::pollOnWorker() {
         lastImageReadTry_ = r.time;
         // Edits made since a claim whose own read failed are still kept.
         const std::optional<ParameterImage> before = editsBeforeClaim_;
-        if (link::Status s = fullReadOnWorker(before ? &*before : nullptr); link::ok(s))
+        if (Outcome s = fullReadOnWorker(before ? &*before : nullptr); s.ok())
             r.unitChanged = true;
         else if (unitTraceOn())
-            unitTrace(unitIndex_, "poll read of the unit's words failed: " + std::to_string(static_cast<int>(s)));
+            unitTrace(unitIndex_, "poll read of the unit's words failed: " + std::to_string(s.code()));
     }
 
     if (poll.parametersChanged) {
@@ -246,7 +246,7 @@ UnitReport UnitController::pollOnWorker() {
     // found by comparing the whole image with what we last knew.
     if (changesUnread_) {
         std::array<std::uint32_t, kImageWords> words{};
-        if (link::Status s = readAllWords(words); !link::ok(s)) return fail(s);
+        if (Outcome s = readAllWords(words); !s.ok()) return fail(s);
         {
             std::lock_guard g(imageMutex_);
             // A word a write of unknown outcome changed and that reads as

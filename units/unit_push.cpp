@@ -28,7 +28,7 @@ bool singleWordChange(std::size_t w) {
 
 void UnitController::syncRound() {
     if (!dirty_.load() || error_.load()) return;
-    if (const link::Status s = pushChanges(); !link::ok(s)) {
+    if (const Outcome s = pushChanges(); !s.ok()) {
         // Stays dirty: repeated next round. A request the unit did not
         // answer is repeated only after a good poll: a unit that has just
         // gone silent costs one time-out per poll, not one every 10 ms, and
@@ -41,7 +41,7 @@ void UnitController::syncRound() {
     if (generation_ == pushedGeneration_) dirty_.store(false);
 }
 
-link::Status UnitController::pushChanges() {
+Outcome UnitController::pushChanges() {
     // Edits made while the unit is not connected are not sent: the full read
     // at the next connection replaces them.
     const bool connected = status() == UnitStatus::Available;
@@ -74,18 +74,18 @@ link::Status UnitController::pushChanges() {
         lastFullRead_ = now;
         std::array<std::uint32_t, kImageWords> words{};
         const bool afterUnknown = unconfirmed_.has_value();
-        const link::Status s = readAllWords(words);
-        if (!link::ok(s) && (afterUnknown || outcomeUnknown(s))) {
+        const Outcome s = readAllWords(words);
+        if (!s.ok() && (afterUnknown || outcomeUnknown(s))) {
             // Stays dirty. After a read the unit did not answer, the poll
             // that let this push out is a time-out old: a front-panel change
             // made meanwhile would be written over. A good poll comes first.
             if (unitTraceOn())
                 unitTrace(unitIndex_, std::string(afterUnknown ? "push read before writing again" : "push read") +
-                                          " failed: " + std::to_string(static_cast<int>(s)));
+                                          " failed: " + std::to_string(s.code()));
             return s;
         }
         // A periodic read the unit refused leaves the sent image as it was.
-        if (link::ok(s)) {
+        if (s.ok()) {
             bool missing = false;
             {
                 std::lock_guard g(imageMutex_);

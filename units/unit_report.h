@@ -18,6 +18,7 @@
 
 #include "link/commands.h"
 #include "link/status.h"
+#include "units/outcome.h"
 #include "units/unit_record.h"
 
 namespace quadrel::units {
@@ -48,7 +49,7 @@ struct UnitReport {
     bool hasLink = false;
 
     // ---- Poll ----
-    link::Status outcome = link::Status::Ok;
+    Outcome outcome;
     bool polled = false;       // a StatusPoll was answered and read
     PollCounts counts;
     std::uint32_t time = 0;    // low 32 bits of the clock at the poll

@@ -48,14 +48,14 @@ void UnitSession::handleMessages() {
     while (auto m = messages_.take()) (void)handleLinkMessage(*m, linking_);
 }
 
-link::Status UnitSession::poll() {
+Outcome UnitSession::poll() {
     UnitController& c = controller();
-    link::Status s = c.pollUnit();
+    Outcome s = c.pollUnit();
     // A tool works on the unit's words: a unit whose words cannot be read
     // is a failure here, not a unit with the default image (an edit checked
     // against that image would report done for nothing sent).
-    if (link::ok(s) && !c.wordsRead()) s = c.fullRead();
-    if (link::ok(s) && c.status() == UnitStatus::NoIdentify)
+    if (s.ok() && !c.wordsRead()) s = c.fullRead();
+    if (s.ok() && c.status() == UnitStatus::NoIdentify)
         active_.entry(0).setStatus(UnitStatus::Available);
     return s;
 }

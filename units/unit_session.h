@@ -79,7 +79,7 @@ public:
     // One poll, as the poll timer makes it: whether the unit answers, is
     // not reserved by another computer and its words could be read. Like the poll timer's, a good poll
     // of a unit whose Identify was lost at the start claims it (Available).
-    [[nodiscard]] link::Status poll();
+    Outcome poll();
     // Link messages go to the linking logic, the rest are dropped (a tool has
     // no window or plug-ins for them).
     void handleMessages();

@@ -20,7 +20,7 @@ TEST_F(PipeServerTest, ChangesReadBackFromTheUnitReachThePlugin) {
     std::uint32_t w = unit.params[units::word::channel(0)];
     w = units::channel_word::withField(w, 20, 4, 9);  // harmonics 9, on the unit's panel
     unit.setFromPanel(units::word::channel(0), w);
-    ASSERT_TRUE(link::ok(unitAt(1).pollUnit()));
+    ASSERT_TRUE(units::ok(unitAt(1).pollUnit()));
     pump();
     const auto out = withParameter(sent(), param::kHarmonics);
     EXPECT_EQ(out, (std::vector<ValueMessage>{{1, 0, param::kHarmonics, 9}}));

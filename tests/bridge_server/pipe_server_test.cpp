@@ -431,7 +431,7 @@ TEST_F(PipeServerTest, ClipClearFromThePluginClearsTheIndicatorAndSendsNothing) 
     makeUnits(2);
     hello();
     unit.clip = {0, 1, 0, 0};
-    ASSERT_TRUE(link::ok(unitAt(0).pollUnit()));
+    ASSERT_TRUE(units::ok(unitAt(0).pollUnit()));
     pump();
     EXPECT_EQ(unitAt(0).indicators(1).clip, units::ClipState::Red);
     EXPECT_EQ(withParameter(sent(), param::kClipIndicator),
@@ -451,7 +451,7 @@ TEST_F(PipeServerTest, MeterGoesOutOnEveryPollEvenUnchanged) {
     // The unit's 0-127 level lands on the plug-in's 0-64, full scale at 64.
     unit.level = {10, 64, 127, 0};
     for (int poll = 0; poll < 3; ++poll) {
-        ASSERT_TRUE(link::ok(unitAt(1).pollUnit()));
+        ASSERT_TRUE(units::ok(unitAt(1).pollUnit()));
         pump();
         EXPECT_EQ(withParameter(sent(), param::kMeter),
                   (std::vector<ValueMessage>{{1, 0, param::kMeter, 5},

@@ -446,8 +446,6 @@ std::vector<Bytes> datagrams(std::span<const std::uint8_t> in, bool repair) {
     return out;
 }
 
-constexpr std::array<std::uint8_t, 15> kOpcodes = {1, 2, 3, 4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 42};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -461,7 +459,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.delay = static_cast<std::uint64_t>(flags >> 1) * 40'000;
 
     // The reply check alone, for every opcode the client sends.
-    for (std::uint8_t op : kOpcodes) {
+    for (const OpcodeFacts& facts : link::kOpcodes) {
+        if (facts.name.empty()) continue;  // never sent by the client
+        const std::uint8_t op = facts.code;
         checkReplyAgrees(w.firstReply, op, 0);
         if (op == byte(Opcode::ReadFlash)) checkReplyAgrees(w.firstReply, op, int{arg} + 5);
     }

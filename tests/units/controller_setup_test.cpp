@@ -66,15 +66,15 @@ TEST_F(ControllerTest, AFailedCatalogueReadIsMadeAgainByAPollAtMostOnceASecond) 
         unit.refuse.clear();
         unit.loseReplies.clear();
         const int atSetUp = unit.count(Opcode::ReadModelList);
-        ASSERT_TRUE(link::ok(c->pollUnit()));
+        ASSERT_TRUE(units::ok(c->pollUnit()));
         EXPECT_EQ(unit.count(Opcode::ReadModelList), atSetUp) << "not within the second";
         clock.advance(1'000'000);
-        ASSERT_TRUE(link::ok(c->pollUnit()));
+        ASSERT_TRUE(units::ok(c->pollUnit()));
         const int afterRetry = unit.count(Opcode::ReadModelList);
         EXPECT_GT(afterRetry, atSetUp);
         EXPECT_EQ(c->catalogue().size(), 1u);
         clock.advance(1'000'000);
-        ASSERT_TRUE(link::ok(c->pollUnit()));
+        ASSERT_TRUE(units::ok(c->pollUnit()));
         EXPECT_EQ(unit.count(Opcode::ReadModelList), afterRetry) << "read once it was answered";
     }
 }
@@ -94,7 +94,7 @@ TEST_F(ControllerTest, UnitThatDoesNotAnswerIdentifyGets97AndKeepsItsLinkAndTheD
     unit.mute = false;
     unit.models = {{0x101, 0x3F, "VINTAGE 1", "A warm valve stage"}};
     clock.advance(1'000'000);
-    ASSERT_TRUE(link::ok(c->pollUnit()));
+    ASSERT_TRUE(units::ok(c->pollUnit()));
     EXPECT_EQ(c->catalogue().size(), 1u);
 }
 
@@ -113,8 +113,8 @@ TEST_F(ControllerTest, ShortFullReadLeavesTheDefaultImage) {
     auto c = create();
     EXPECT_EQ(c->current(), units::ParameterImage::defaultImage());
     EXPECT_EQ(c->fullRead(), units::kFullReadShort);
-    EXPECT_EQ(link::code(units::kFullReadShort), 1'000'010u);
-    EXPECT_EQ(link::code(units::kFullReadNoLink), 1'000'011u);
+    EXPECT_EQ(units::code(units::kFullReadShort), 1'000'010u);
+    EXPECT_EQ(units::code(units::kFullReadNoLink), 1'000'011u);
 }
 
 TEST_F(ControllerTest, ReserveRefusedKeepsStatusForThePollToReport) {
