@@ -20,7 +20,7 @@ surface::Rect shifted(surface::Rect r, int dx) {
 
 int reservedCropLeft(int pictureWidth, int view) {
     if (!isShrunk(view)) return 0;
-    const int left = (pictureWidth - kShrunkUnitWidth) / 2;
+    const int left = (pictureWidth - unitWidth(kShrunkView)) / 2;
     return left > 0 ? left : 0;
 }
 
@@ -35,13 +35,13 @@ constexpr surface::Rect kRemoveShrunkDisconnected{28, 249, 228, 296};
 surface::Rect reconnectArea(int view, UnitLook look) {
     if (!isShrunk(view)) return kReconnectExpanded;
     if (look == UnitLook::Disconnected) return kReconnectShrunkDisconnected;
-    return shifted(kReconnectExpanded, -reservedCropLeft(kExpandedUnitWidth, view));
+    return shifted(kReconnectExpanded, -reservedCropLeft(unitWidth(kExpandedView), view));
 }
 
 surface::Rect removeArea(int view, UnitLook look) {
     if (!isShrunk(view)) return kRemoveExpanded;
     if (look == UnitLook::Disconnected) return kRemoveShrunkDisconnected;
-    return shifted(kRemoveExpanded, -reservedCropLeft(kExpandedUnitWidth, view));
+    return shifted(kRemoveExpanded, -reservedCropLeft(unitWidth(kExpandedView), view));
 }
 
 }  // namespace quadrel::app

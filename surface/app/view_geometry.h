@@ -1,5 +1,5 @@
 // The sizes the main window is built from: a unit's width W and height H in
-// each view kind (expanded 10, shrunk 11), and the placement of the Reconnect
+// each view kind (from the skin's unit sizes), and the placement of the Reconnect
 // and Remove buttons on the picture of a disconnected or reserved unit.
 #pragma once
 
@@ -12,14 +12,9 @@ namespace quadrel::app {
 using surface::kExpandedView;
 using surface::kShrunkView;
 
-inline constexpr int kExpandedUnitWidth = 396;
-inline constexpr int kExpandedUnitHeight = 630;
-inline constexpr int kShrunkUnitWidth = 252;
-inline constexpr int kShrunkUnitHeight = 531;
-
 constexpr bool isShrunk(int view) { return view == kShrunkView; }
-constexpr int unitWidth(int view) { return isShrunk(view) ? kShrunkUnitWidth : kExpandedUnitWidth; }
-constexpr int unitHeight(int view) { return isShrunk(view) ? kShrunkUnitHeight : kExpandedUnitHeight; }
+constexpr int unitWidth(int view) { return surface::unitSize(view).width; }
+constexpr int unitHeight(int view) { return surface::unitSize(view).height; }
 
 // What a unit slot of the units pane shows, by the unit's status: its live
 // panel when the status shows one, the reserved picture when Reserved, else

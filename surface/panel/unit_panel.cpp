@@ -49,7 +49,7 @@ void UnitPanel::build() {
     buffer_ = Surface(panelWidth(viewKind_), panelHeight(viewKind_), rgb(24, 25, 27));
     const int tagBase = unitIndex_ * units::kChannels;
     master_ = std::make_unique<MasterSection>(services_.skin, window_, buffer_, viewKind_, tagBase);
-    const int stripWidth = viewKind_ == kShrunkView ? kShrunkStripWidth : kExpandedStripWidth;
+    const int stripWidth = unitSize(viewKind_).stripWidth;
     for (int c = 0; c < units::kChannels; ++c)
         strips_[static_cast<std::size_t>(c)] = std::make_unique<ChannelStrip>(
             services_.skin, window_, buffer_, viewKind_, c * stripWidth, kMasterHeight,

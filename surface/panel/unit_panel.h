@@ -31,20 +31,8 @@
 
 namespace quadrel::surface {
 
-inline constexpr int kExpandedPanelWidth = 396;
-inline constexpr int kExpandedPanelHeight = 630;
-inline constexpr int kShrunkPanelWidth = 252;
-inline constexpr int kShrunkPanelHeight = 531;
-inline constexpr int kMasterHeight = 87;
-inline constexpr int kExpandedStripWidth = 99;
-inline constexpr int kShrunkStripWidth = 63;
-
-constexpr int panelWidth(int viewKind) {
-    return viewKind == kShrunkView ? kShrunkPanelWidth : kExpandedPanelWidth;
-}
-constexpr int panelHeight(int viewKind) {
-    return viewKind == kShrunkView ? kShrunkPanelHeight : kExpandedPanelHeight;
-}
+constexpr int panelWidth(int viewKind) { return unitSize(viewKind).width; }
+constexpr int panelHeight(int viewKind) { return unitSize(viewKind).height; }
 
 // What a click did.
 enum class ClickResult { None = 0, Control = 1, KnobPressed = 2 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "surface/skin/unit_size.h"
 #include "units/messages.h"
 
 namespace quadrel::surface {
@@ -43,9 +44,5 @@ inline constexpr std::uint32_t kKnobTurned = units::msg::kKnobTurned;
 // first: knob id, second: control tag.
 inline constexpr std::uint32_t kKnobReleased = units::msg::kKnobReleased;
 }  // namespace widget_msg
-
-// View kinds of panels, strips, knobs and boxes.
-inline constexpr int kExpandedView = 10;
-inline constexpr int kShrunkView = 11;
 
 }  // namespace quadrel::surface

@@ -221,7 +221,8 @@ Surface composePanel(const std::map<int, Surface>& skin, bool shrunk, const Pane
     using namespace layout;
     const surface::Pixel black = surface::kBlack, yellow = surface::kYellow;
     const surface::Pixel captionInk = surface::rgb(236, 238, 240);
-    Surface p(shrunk ? 252 : 396, shrunk ? 531 : 630, surface::rgb(20, 20, 22));
+    const surface::UnitSize& size = surface::unitSize(shrunk ? surface::kShrunkView : surface::kExpandedView);
+    Surface p(size.width, size.height, surface::rgb(20, 20, 22));
     auto box = [&](int number, Point at_, const std::string& text, surface::Pixel ink) {
         const Surface& img = at(skin, number);
         surface::copy(p, at_.x, at_.y, img);

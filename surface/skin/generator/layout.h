@@ -3,15 +3,19 @@
 // these places, and the controls draw the panel texture of their place.
 #pragma once
 
+#include "surface/skin/unit_size.h"
+
 namespace quadrel::skin_gen::layout {
 
 struct Point {
     int x, y;
 };
 
-inline constexpr int kStripWidth = 99, kStripHeight = 543;
-inline constexpr int kShrunkStripWidth = 63, kShrunkStripHeight = 443;
-inline constexpr int kMasterHeight = 87;
+inline constexpr int kStripWidth = surface::unitSize(surface::kExpandedView).stripWidth;
+inline constexpr int kStripHeight = surface::unitSize(surface::kExpandedView).stripHeight;
+inline constexpr int kShrunkStripWidth = surface::unitSize(surface::kShrunkView).stripWidth;
+inline constexpr int kShrunkStripHeight = surface::unitSize(surface::kShrunkView).stripHeight;
+using surface::kMasterHeight;
 // The shrunk strip's texture is the expanded one shifted, so the gain knob
 // (drawn once for both views) sits on the same brushing in both.
 inline constexpr int kShrunkTextureShift = 18;

@@ -30,7 +30,8 @@ Surface stripWithCaption(const surface::SkinImages& skin, surface::WidgetWindow&
     font.useLabelFont();
     font.setInk(surface::kCaptionInk);
     font.setFlags(surface::font_flag::kCentreHorizontally | surface::font_flag::kAdvancePen);
-    font.setPen((expanded ? surface::kExpandedStripWidth : surface::kShrunkStripWidth) / 2, captionY);
+    font.setPen(surface::unitSize(expanded ? surface::kExpandedView : surface::kShrunkView).stripWidth / 2,
+                captionY);
     font.drawText(caption);
     return out;
 }
@@ -44,8 +45,7 @@ TEST_F(PanelTest, CaptionsNumberTheChannelsAcrossUnits) {
     } kinds[] = {{surface::kExpandedView, "CHANNEL ", 11, 30}, {surface::kShrunkView, "CH ", 5, 19}};
     for (const auto& v : kinds) {
         makePanel(v.view);
-        const int stripWidth = v.view == surface::kExpandedView ? surface::kExpandedStripWidth
-                                                                : surface::kShrunkStripWidth;
+        const int stripWidth = surface::unitSize(v.view).stripWidth;
         for (int c = 0; c < 4; ++c) {
             // The second unit's channels are 5 to 8.
             const std::string caption = v.prefix + std::to_string(kUnit * 4 + c + 1);
