@@ -3,65 +3,48 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
+#include <sstream>
+#include <stdexcept>
 
 namespace quadrel::layering {
+
+std::vector<Layer> parseLayers(std::istream& in) {
+    std::vector<Layer> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream words(line);
+        std::string word;
+        if (first == 0 || out.empty()) {  // a new folder; blanks first: the one above goes on
+            words >> word;
+            out.push_back({word, {}});
+        }
+        while (words >> word) out.back().allowed.push_back(word);
+    }
+    return out;
+}
+
+std::vector<Layer> loadLayers(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return parseLayers(in);
+}
+
 namespace {
 
-struct Rule {
-    std::string_view folder;
-    std::initializer_list<std::string_view> allowed;  // folders ("x/") or single files
-};
-
-// The folder that matches a file's path longest decides.
-const Rule kRules[] = {
-    {"platform/", {"platform/"}},
-    {"link/", {"platform/", "link/"}},
-    {"units/", {"platform/", "link/", "units/"}},
-    {"persist/", {"platform/", "link/", "units/", "persist/"}},
-    {"maintenance/", {"platform/", "link/", "units/", "maintenance/"}},
-    // The protocol goes into the plug-in too; only Orvalink's server sees units.
-    {"bridge/", {"platform/", "bridge/"}},
-    {"bridge/server/", {"platform/", "link/", "units/", "maintenance/", "bridge/"}},
-    // The OSC remote control: Orvalink's, like the pipe server.
-    {"bridge/osc/", {"platform/", "link/", "units/", "bridge/"}},
-    {"sim/",
-     {"platform/", "sim/", "link/frame.h", "link/protocol.h", "link/status.h",
-      "link/packed_text.h",
-      // It plays the unit, whose boot code checks the firmware image.
-      "maintenance/firmware_image_format.h"}},
-    {"quadrelctl/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "quadrelctl/"}},
-    {"surface/raster/", {"platform/", "surface/raster/"}},
-    {"surface/skin/", {"platform/", "units/", "surface/raster/", "surface/skin/"}},
-    {"surface/widgets/",
-     {"platform/", "link/", "units/", "surface/raster/", "surface/skin/", "surface/widgets/"}},
-    {"surface/panel/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "surface/raster/",
-      "surface/skin/", "surface/widgets/", "surface/panel/"}},
-    {"surface/app/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "surface/raster/",
-      "surface/skin/", "surface/widgets/", "surface/panel/", "surface/app/"}},
-    {"surface/render/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "surface/raster/",
-      "surface/skin/", "surface/widgets/", "surface/panel/", "surface/render/"}},
-    {"surface/qt/",
-     {"platform/", "link/", "units/", "persist/", "maintenance/", "bridge/", "surface/raster/",
-      "surface/skin/", "surface/widgets/", "surface/panel/", "surface/app/", "surface/qt/"}},
-    {"plugin/", {"platform/", "bridge/", "surface/raster/", "plugin/"}},
-    // The editor's picture generator, a build tool, draws with the skin's pieces.
-    {"plugin/pictures/",
-     {"platform/", "surface/raster/", "surface/skin/", "plugin/pictures/",
-      "plugin/framework/resource_file_format.h"}},
-};
+const std::vector<Layer>& rules() {
+    static const std::vector<Layer> loaded = loadLayers(QUADREL_SOURCE_DIR "/cmake/layers.txt");
+    return loaded;
+}
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-const Rule* ruleFor(std::string_view file) {
-    const Rule* best = nullptr;
-    for (const Rule& r : kRules)
+const Layer* ruleFor(std::string_view file) {
+    const Layer* best = nullptr;
+    for (const Layer& r : rules())
         if (startsWith(file, r.folder) && (!best || r.folder.size() > best->folder.size()))
             best = &r;
     return best;
@@ -86,9 +69,9 @@ std::string_view quotedInclude(std::string_view line) {
 bool isChecked(std::string_view file) { return ruleFor(file) != nullptr; }
 
 bool mayInclude(std::string_view file, std::string_view header) {
-    const Rule* rule = ruleFor(file);
+    const Layer* rule = ruleFor(file);
     if (!rule) return true;
-    return std::any_of(rule->allowed.begin(), rule->allowed.end(), [&](std::string_view a) {
+    return std::any_of(rule->allowed.begin(), rule->allowed.end(), [&](const std::string& a) {
         return a.back() == '/' ? startsWith(header, a) : header == a;
     });
 }
@@ -99,8 +82,8 @@ std::vector<Violation> findViolations(const std::string& sourceRoot) {
     const fs::path root(sourceRoot);
     // Walk each top-level folder that holds a checked one, once.
     std::vector<std::string_view> tops;
-    for (const Rule& r : kRules) {
-        const std::string_view top = r.folder.substr(0, r.folder.find('/') + 1);
+    for (const Layer& r : rules()) {
+        const std::string_view top = std::string_view(r.folder).substr(0, r.folder.find('/') + 1);
         if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
     }
     for (const std::string_view folder : tops) {

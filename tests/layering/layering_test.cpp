@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace quadrel::layering {
@@ -59,6 +60,24 @@ TEST(Layering, RulesByFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(mayInclude(c.file, c.header), c.allowed) << c.file << " -> " << c.header;
+}
+
+TEST(Layering, TableLinesGoOnAfterBlanksAndSkipComments) {
+    std::istringstream in(
+        "# comment\n"
+        "\n"
+        "link/      platform/ link/\n"
+        "sim/       platform/ sim/\n"
+        "           link/frame.h\n"
+        "  # a comment between goes nowhere\n"
+        "           link/status.h\n");
+    const std::vector<Layer> layers = parseLayers(in);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].folder, "link/");
+    EXPECT_EQ(layers[0].allowed, (std::vector<std::string>{"platform/", "link/"}));
+    EXPECT_EQ(layers[1].folder, "sim/");
+    EXPECT_EQ(layers[1].allowed,
+              (std::vector<std::string>{"platform/", "sim/", "link/frame.h", "link/status.h"}));
 }
 
 }  // namespace
