@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "link/commands.h"
-#include "link/frame.h"
+#include "protocol/frame.h"
 #include "link/udp_transport.h"
 #include "link/unit_link.h"
 #include "platform/micro_clock.h"

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "bench/percentile.h"
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "link/udp_transport.h"
 #include "platform/micro_clock.h"
 #include "platform/number_text.h"

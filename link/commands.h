@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "link/unit_link.h"
 
 namespace quadrel::link {

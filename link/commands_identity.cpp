@@ -1,6 +1,6 @@
 // Identify, Reserve and Release.
 #include "link/commands.h"
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "platform/byte_io.h"
 
 namespace quadrel::link {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "link/udp_transport.h"
 #include "link/unit_status.h"
 

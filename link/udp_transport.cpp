@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace quadrel::link {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "platform/clock.h"
 #include "platform/datagram_socket.h"
 #include "platform/ipv4.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "link/frame.h"
+#include "protocol/frame.h"
 
 namespace quadrel::link {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <span>
 
-#include "link/protocol.h"
-#include "link/status.h"
+#include "protocol/protocol.h"
+#include "protocol/status.h"
 #include "link/udp_transport.h"
 
 namespace quadrel::link {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "platform/byte_io.h"
 
 namespace quadrel::maintenance {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "link/commands.h"
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 
 namespace quadrel::maintenance {
 

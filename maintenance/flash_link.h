@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "link/udp_transport.h"
 #include "link/unit_link.h"
 #include "platform/clock.h"

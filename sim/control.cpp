@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/number_text.h"
 
 namespace quadrel::sim {

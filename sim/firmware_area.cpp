@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 
 namespace quadrel::sim {
 

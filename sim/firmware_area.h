@@ -1,6 +1,6 @@
 // The unit's firmware in flash: the image lives in the first three 64 KB
 // sectors (0x00000-0x2FFFF). At power-up the boot code checks the image's
-// version record (maintenance/firmware_image_format.h) and starts the
+// version record (protocol/firmware_image_format.h) and starts the
 // firmware only when the record and the image's checksum are intact;
 // otherwise the unit stays in its recovery loader.
 #pragma once

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace quadrel::sim {
 

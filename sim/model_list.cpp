@@ -1,6 +1,6 @@
 #include "sim/model_list.h"
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 
 namespace quadrel::sim {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 
 namespace quadrel::sim {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace quadrel::sim {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/micro_clock.h"
 #include "platform/server_socket.h"
 #include "sim/control.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "link/frame.h"
-#include "link/packed_text.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/packed_text.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "sim/factory_emulations.h"
 #include "sim/request_rules.h"

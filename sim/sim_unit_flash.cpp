@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "sim/model_list.h"
 #include "sim/sim_unit.h"

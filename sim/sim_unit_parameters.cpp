@@ -2,7 +2,7 @@
 // simulated unit.
 #include <array>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "sim/sim_unit.h"
 

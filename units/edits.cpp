@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 
 namespace quadrel::units {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/discovery.h"
-#include "link/status.h"
+#include "protocol/status.h"
 #include "units/unit_record.h"
 
 namespace quadrel::units {

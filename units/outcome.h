@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/status.h"
+#include "protocol/status.h"
 
 namespace quadrel::units {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <span>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 
 namespace quadrel::units {
 

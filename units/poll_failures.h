@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "units/outcome.h"
 #include "units/parameter_image.h"
 #include "units/unit_report.h"

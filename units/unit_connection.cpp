@@ -2,7 +2,7 @@
 // full read, the firmware version and catalogue reads, identify and rename.
 #include <algorithm>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "units/setting_merge.h"
 #include "units/unit_controller.h"
 #include "units/unit_trace.h"

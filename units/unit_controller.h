@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "link/commands.h"
-#include "link/status.h"
+#include "protocol/status.h"
 #include "link/udp_transport.h"
 #include "link/unit_link.h"
 #include "platform/clock.h"

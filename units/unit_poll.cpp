@@ -3,7 +3,7 @@
 // shows the report (UnitPanelState).
 #include <algorithm>
 
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "units/poll_failures.h"
 #include "units/setting_merge.h"
 #include "units/unit_controller.h"

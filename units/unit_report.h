@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "link/commands.h"
-#include "link/status.h"
+#include "protocol/status.h"
 #include "units/outcome.h"
 #include "units/unit_record.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "link/status.h"
+#include "protocol/status.h"
 #include "link/udp_transport.h"
 #include "platform/clock.h"
 #include "platform/ipv4.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "maintenance/firmware_image.h"
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 #include "platform/durable_file.h"
 #include "platform/number_text.h"
 

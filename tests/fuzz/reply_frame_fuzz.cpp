@@ -20,9 +20,9 @@
 
 #include "link/commands.h"
 #include "link/discovery.h"
-#include "link/frame.h"
-#include "link/packed_text.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/packed_text.h"
+#include "protocol/protocol.h"
 #include "link/unit_link.h"
 #include "platform/byte_io.h"
 #include "tests/support/fake_network.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "link/commands.h"
-#include "link/frame.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 #include "link/unit_link.h"
 #include "platform/byte_io.h"
 #include "sim/sim_unit.h"

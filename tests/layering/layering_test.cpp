@@ -26,28 +26,29 @@ TEST(Layering, RulesByFolder) {
     };
     const Case cases[] = {
         {"platform/ipv4.cpp", "platform/ipv4.h", true},
-        {"platform/ipv4.cpp", "link/frame.h", false},
-        {"link/frame.cpp", "platform/ipv4.h", true},
+        {"platform/ipv4.cpp", "protocol/frame.h", false},
+        {"protocol/frame.cpp", "platform/ipv4.h", true},
+        {"protocol/frame.cpp", "link/unit_link.h", false},
         {"link/unit_link.cpp", "units/edits.h", false},
         {"units/edits.cpp", "link/commands.h", true},
         {"units/edits.cpp", "persist/settings_store.h", false},
         {"persist/store_values.cpp", "maintenance/model_menu.h", false},
         {"maintenance/model_menu.cpp", "persist/link_byte.h", false},
-        {"bridge/pipe_message.cpp", "link/frame.h", false},
+        {"bridge/pipe_message.cpp", "protocol/frame.h", false},
         {"bridge/pipe_message.cpp", "platform/ipv4.h", true},
         {"bridge/pipe_message.cpp", "units/edits.h", false},
         {"bridge/server/pipe_server.cpp", "units/edits.h", true},
         {"bridge/server/pipe_server.cpp", "surface/panel/unit_panel.h", false},
         // The simulator shares the frame code, never the client.
-        {"sim/sim_unit.cpp", "link/frame.h", true},
+        {"sim/sim_unit.cpp", "protocol/frame.h", true},
         {"sim/sim_unit.cpp", "link/unit_link.h", false},
         {"sim/sim_unit.cpp", "link/frame.hpp", false},
         {"sim/sim_unit.cpp", "units/edits.h", false},
         // ...and of the firmware, only the image layout its boot code checks.
-        {"sim/firmware_area.cpp", "maintenance/firmware_image_format.h", true},
+        {"sim/firmware_area.cpp", "protocol/firmware_image_format.h", true},
         {"sim/firmware_area.cpp", "maintenance/firmware_image.h", false},
         // The longest folder decides: raster is below link and units.
-        {"surface/raster/png_writer.cpp", "link/frame.h", false},
+        {"surface/raster/png_writer.cpp", "protocol/frame.h", false},
         {"surface/raster/png_writer.cpp", "platform/byte_io.h", true},
         {"surface/panel/channel_strip.cpp", "surface/app/application.h", false},
         {"surface/panel/channel_strip.cpp", "surface/widgets/cs_knob.h", true},
@@ -68,16 +69,16 @@ TEST(Layering, TableLinesGoOnAfterBlanksAndSkipComments) {
         "\n"
         "link/      platform/ link/\n"
         "sim/       platform/ sim/\n"
-        "           link/frame.h\n"
+        "           protocol/frame.h\n"
         "  # a comment between goes nowhere\n"
-        "           link/status.h\n");
+        "           protocol/status.h\n");
     const std::vector<Layer> layers = parseLayers(in);
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0].folder, "link/");
     EXPECT_EQ(layers[0].allowed, (std::vector<std::string>{"platform/", "link/"}));
     EXPECT_EQ(layers[1].folder, "sim/");
     EXPECT_EQ(layers[1].allowed,
-              (std::vector<std::string>{"platform/", "sim/", "link/frame.h", "link/status.h"}));
+              (std::vector<std::string>{"platform/", "sim/", "protocol/frame.h", "protocol/status.h"}));
 }
 
 }  // namespace

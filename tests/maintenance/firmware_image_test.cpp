@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maintenance/firmware_image.h"
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 #include "platform/byte_io.h"
 
 namespace quadrel::maintenance {

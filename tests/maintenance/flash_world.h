@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "link/frame.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 #include "link/udp_transport.h"
 #include "maintenance/emulation_block.h"
 #include "maintenance/emulation_directory.h"

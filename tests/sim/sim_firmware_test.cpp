@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 #include "sim/command_line.h"
 #include "sim/control.h"
 #include "sim/state_store.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "link/frame.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "platform/posix_network.h"
 #include "platform/server_socket.h"

@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "link/frame.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "sim/sim_unit.h"
 

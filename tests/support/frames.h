@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/frame.h"
-#include "link/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 
 namespace quadrel::test {
 

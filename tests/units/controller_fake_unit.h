@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "link/commands.h"
-#include "link/packed_text.h"
-#include "link/protocol.h"
+#include "protocol/packed_text.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 #include "tests/support/fake_network.h"
 #include "tests/support/frames.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/units/controller_fixture.h"
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "units/edits.h"
 
 namespace quadrel::test {

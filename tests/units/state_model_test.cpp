@@ -8,7 +8,7 @@
 #include <string>
 
 #include "units/edits.h"
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 #include "units/parameter_image.h"
 #include "units/unit_record.h"
 

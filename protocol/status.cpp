@@ -1,4 +1,4 @@
-#include "link/status.h"
+#include "protocol/status.h"
 
 #include <algorithm>
 #include <iterator>

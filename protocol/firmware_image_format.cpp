@@ -1,4 +1,4 @@
-#include "maintenance/firmware_image_format.h"
+#include "protocol/firmware_image_format.h"
 
 #include <array>
 #include <string>

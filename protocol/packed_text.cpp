@@ -1,4 +1,4 @@
-#include "link/packed_text.h"
+#include "protocol/packed_text.h"
 
 namespace quadrel::link {
 

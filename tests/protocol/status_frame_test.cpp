@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "link/frame.h"
-#include "link/status.h"
+#include "protocol/frame.h"
+#include "protocol/status.h"
 #include "tests/support/frames.h"
 
 namespace quadrel::link {

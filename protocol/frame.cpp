@@ -1,6 +1,6 @@
-#include "link/frame.h"
+#include "protocol/frame.h"
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/byte_io.h"
 
 namespace quadrel::link {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "link/status.h"
+#include "protocol/status.h"
 
 namespace quadrel::link {
 
