@@ -1,7 +1,7 @@
 # Each target sees only the source folders it names, and those of the targets
 # it links: quadrel_expose(target folder...) gives the target an include root of
 # its own (build/include/<target>/) holding links to just those folders, so
-# "protocol/frame.h" resolves where a target exposes link/ and nowhere else. A
+# "link/commands.h" resolves where a target exposes link/ and nowhere else. A
 # library passes its folders on to whoever links it; a program keeps them.
 # tests/layering checks the direction of every include on top of this.
 function(quadrel_expose target)
