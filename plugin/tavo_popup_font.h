@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "plugin/framework/editor_context.h"
-#include "surface/raster/rect.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/rect.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::plugin {
 

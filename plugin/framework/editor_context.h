@@ -12,8 +12,8 @@
 
 #include "plugin/framework/control.h"
 #include "plugin/framework/four_char_code.h"
-#include "surface/raster/rect.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/rect.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::plugin::framework {
 

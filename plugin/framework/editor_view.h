@@ -1,5 +1,5 @@
 // EditorView: an instance's editor, open, as a format adapter shows it. It
-// builds the instance's view tree, draws it onto a surface (surface/raster,
+// builds the instance's view tree, draws it onto a surface (graphics/raster,
 // 32-bit 0xFFRRGGBB pixels; the Tavo editor is 360 x 230) and takes the
 // window's mouse and keys. No toolkit: an adapter puts the picture into its
 // window (an X11 window, a PNG file) and forwards its events.

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "plugin/framework/resource_file_format.h"
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 
 namespace quadrel::plugin::framework {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::plugin::framework {
 

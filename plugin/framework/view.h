@@ -2,7 +2,7 @@
 // place in the editor (frame) and, for a control editor, the ID of the
 // control it is bound to. The framework looks views up by ID, marks them for
 // redrawing and routes the mouse to them; each view class draws itself onto
-// the editor's surface (surface/raster), so an editor renders the same
+// the editor's surface (graphics/raster), so an editor renders the same
 // headless as in a window.
 //
 // View classes are made by name through the view factory, which the group
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "plugin/framework/four_char_code.h"
-#include "surface/raster/rect.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/rect.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::plugin::framework {
 

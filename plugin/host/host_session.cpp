@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "plugin/host/stem_formats.h"
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/png_writer.h"
 #include "plugin/host/wav_render.h"
 
 namespace quadrel::plugin::host {

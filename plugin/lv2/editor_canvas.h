@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "plugin/lv2/adapted_instance.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::plugin::lv2 {
 

@@ -13,8 +13,8 @@
 
 #include "plugin/framework/resource_file_format.h"
 #include "plugin/pictures/tavo_pictures.h"
-#include "surface/raster/bitmap_file.h"
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/bitmap_file.h"
+#include "graphics/raster/png_writer.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;

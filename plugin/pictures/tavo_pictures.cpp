@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "surface/skin/font_designs.h"
-#include "surface/skin/generator/canvas.h"
-#include "surface/skin/generator/controls.h"
-#include "surface/skin/generator/style.h"
-#include "surface/skin/generator/type.h"
+#include "graphics/fonts/font_designs.h"
+#include "graphics/drawing/canvas.h"
+#include "graphics/drawing/controls.h"
+#include "graphics/drawing/style.h"
+#include "graphics/drawing/type.h"
 
 namespace quadrel::tavo_pictures {
 

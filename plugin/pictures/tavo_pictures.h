@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::tavo_pictures {
 

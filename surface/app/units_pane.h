@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "surface/app/view_geometry.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/skin_images.h"
 #include "surface/widgets/cs_text_box.h"
 

@@ -3,7 +3,7 @@
 // and Remove buttons on the picture of a disconnected or reserved unit.
 #pragma once
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "units/unit_record.h"
 #include "surface/widgets/widget_window.h"
 

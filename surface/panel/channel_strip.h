@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/skin_images.h"
 #include "surface/widgets/cs_button.h"
 #include "surface/widgets/cs_font_handler.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/skin_images.h"
 #include "surface/widgets/cs_button.h"
 #include "surface/widgets/cs_text_box.h"

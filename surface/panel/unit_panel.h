@@ -23,7 +23,7 @@
 #include "surface/panel/channel_strip.h"
 #include "surface/panel/master_section.h"
 #include "surface/panel/panel_services.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/widgets/cs_text_box.h"
 #include "surface/widgets/widget_window.h"
 #include "units/unit_controller.h"

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::qt {
 

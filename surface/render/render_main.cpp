@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/png_writer.h"
 #include "surface/render/render_arguments.h"
 #include "surface/render/render_scene.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ipv4.h"
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/skin_images.h"
 #include "units/unit_views.h"
 

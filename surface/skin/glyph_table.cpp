@@ -1,7 +1,7 @@
 #include "surface/skin/glyph_table.h"
 
 #include "platform/byte_io.h"
-#include "surface/skin/font_designs.h"
+#include "graphics/fonts/font_designs.h"
 
 namespace quadrel::surface {
 

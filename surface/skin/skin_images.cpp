@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 #include "surface/skin/embedded_images.h"
 #include "surface/skin/image_ids.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 

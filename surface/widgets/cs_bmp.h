@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 

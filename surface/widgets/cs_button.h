@@ -7,7 +7,7 @@
 // draws it while the UI thread is busy elsewhere.
 #pragma once
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/skin_images.h"
 #include "surface/widgets/control_ids.h"
 #include "surface/widgets/cs_control.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/skin/glyph_table.h"
 #include "surface/skin/skin_images.h"
 #include "surface/widgets/cs_bmp.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/widgets/control_ids.h"
 #include "surface/widgets/cs_control.h"
 #include "surface/widgets/cs_font_handler.h"

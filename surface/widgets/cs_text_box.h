@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/widgets/cs_font_handler.h"
 #include "surface/widgets/widget_window.h"
 

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <thread>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/widgets/cs_button.h"
 
 namespace quadrel::surface {

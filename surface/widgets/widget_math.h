@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 
 namespace {
 

@@ -47,9 +47,11 @@ TEST(Layering, RulesByFolder) {
         // ...and of the firmware, only the image layout its boot code checks.
         {"sim/firmware_area.cpp", "protocol/firmware_image_format.h", true},
         {"sim/firmware_area.cpp", "maintenance/firmware_image.h", false},
-        // The longest folder decides: raster is below link and units.
-        {"surface/raster/png_writer.cpp", "protocol/frame.h", false},
-        {"surface/raster/png_writer.cpp", "platform/byte_io.h", true},
+        // Graphics are below link and units, and below the surface that uses them.
+        {"graphics/raster/surface.cpp", "surface/skin/image_ids.h", false},
+        {"graphics/drawing/canvas.cpp", "graphics/fonts/font_designs.h", true},
+        {"graphics/raster/png_writer.cpp", "protocol/frame.h", false},
+        {"graphics/raster/png_writer.cpp", "platform/byte_io.h", true},
         {"surface/panel/channel_strip.cpp", "surface/app/application.h", false},
         {"surface/panel/channel_strip.cpp", "surface/widgets/cs_knob.h", true},
         {"surface/render/render_scene.cpp", "quadrelctl/edit_command.h", false},

@@ -8,7 +8,7 @@
 
 #include "plugin/framework/resource_file.h"
 #include "plugin/framework/resource_file_format.h"
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 
 namespace quadrel::plugin::framework {
 namespace {

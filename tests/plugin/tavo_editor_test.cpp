@@ -18,7 +18,7 @@
 #include "plugin/tavo_indicator_views.h"
 #include "plugin/tavo_popup_font.h"
 #include "plugin/tavo_text_views.h"
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 #include "tests/plugin/tavo_fixture.h"
 
 namespace quadrel::plugin::testing {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "surface/skin/font_designs.h"
-#include "surface/skin/generator/canvas.h"
-#include "surface/skin/generator/controls.h"
+#include "graphics/fonts/font_designs.h"
+#include "graphics/drawing/canvas.h"
+#include "graphics/drawing/controls.h"
 #include "surface/skin/generator/layout.h"
 #include "surface/skin/generator/panels.h"
-#include "surface/skin/generator/style.h"
-#include "surface/skin/generator/type.h"
+#include "graphics/drawing/style.h"
+#include "graphics/drawing/type.h"
 #include "surface/skin/glyph_table.h"
 #include "surface/skin/image_ids.h"
 

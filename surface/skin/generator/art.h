@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::skin_gen {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "surface/raster/bitmap_file.h"
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/bitmap_file.h"
+#include "graphics/raster/png_writer.h"
 #include "surface/skin/generator/art.h"
 #include "surface/skin/image_ids.h"
 

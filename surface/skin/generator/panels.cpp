@@ -5,8 +5,8 @@
 #include <string>
 
 #include "surface/skin/generator/layout.h"
-#include "surface/skin/generator/style.h"
-#include "surface/skin/generator/type.h"
+#include "graphics/drawing/style.h"
+#include "graphics/drawing/type.h"
 #include "units/sample_rates.h"
 
 namespace quadrel::skin_gen {

@@ -2,7 +2,7 @@
 // with everything printed on them.
 #pragma once
 
-#include "surface/skin/generator/canvas.h"
+#include "graphics/drawing/canvas.h"
 
 namespace quadrel::skin_gen {
 

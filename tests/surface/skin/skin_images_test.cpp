@@ -13,7 +13,7 @@
 
 #include "surface/skin/embedded_images.h"
 #include "surface/skin/image_ids.h"
-#include "tests/surface/skin/surface_printer.h"
+#include "tests/graphics/raster/surface_printer.h"
 
 namespace quadrel::surface {
 namespace {

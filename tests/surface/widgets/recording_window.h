@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 #include "surface/widgets/widget_window.h"
 
 namespace quadrel::surface {

@@ -5,7 +5,7 @@
 // opaque copy leaves no seam.
 #pragma once
 
-#include "surface/skin/generator/canvas.h"
+#include "graphics/drawing/canvas.h"
 
 namespace quadrel::skin_gen {
 

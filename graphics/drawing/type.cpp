@@ -1,4 +1,4 @@
-#include "surface/skin/generator/type.h"
+#include "graphics/drawing/type.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "surface/skin/generator/canvas.h"
+#include "graphics/drawing/canvas.h"
 
 #include <algorithm>
 #include <cmath>

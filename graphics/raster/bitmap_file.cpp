@@ -1,4 +1,4 @@
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 
 #include <cstdlib>
 #include <map>

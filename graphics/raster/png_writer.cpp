@@ -1,4 +1,4 @@
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/png_writer.h"
 
 #include <zlib.h>
 

@@ -1,10 +1,10 @@
-#include "surface/skin/generator/controls.h"
+#include "graphics/drawing/controls.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "surface/skin/generator/style.h"
-#include "surface/skin/generator/type.h"
+#include "graphics/drawing/style.h"
+#include "graphics/drawing/type.h"
 
 namespace quadrel::skin_gen {
 

@@ -1,4 +1,4 @@
-#include "surface/skin/font_designs.h"
+#include "graphics/fonts/font_designs.h"
 
 #include <cstring>
 

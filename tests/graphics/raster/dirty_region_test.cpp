@@ -1,13 +1,13 @@
 // Where a surface was drawn: the dirty region's merging, and every drawing
 // function of the surface marking exactly the pixels it may have changed.
-#include "surface/raster/dirty_region.h"
+#include "graphics/raster/dirty_region.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 namespace {

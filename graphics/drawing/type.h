@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "surface/skin/font_designs.h"
-#include "surface/skin/generator/canvas.h"
+#include "graphics/fonts/font_designs.h"
+#include "graphics/drawing/canvas.h"
 
 namespace quadrel::skin_gen {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "surface/raster/rect.h"
+#include "graphics/raster/rect.h"
 
 namespace quadrel::surface {
 

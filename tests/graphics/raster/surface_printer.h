@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::surface {
 

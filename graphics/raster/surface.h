@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "surface/raster/dirty_region.h"
-#include "surface/raster/rect.h"
+#include "graphics/raster/dirty_region.h"
+#include "graphics/raster/rect.h"
 
 namespace quadrel::surface {
 

@@ -1,4 +1,4 @@
-#include "surface/raster/dirty_region.h"
+#include "graphics/raster/dirty_region.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "surface/skin/generator/style.h"
+#include "graphics/drawing/style.h"
 
 #include <algorithm>
 #include <cmath>

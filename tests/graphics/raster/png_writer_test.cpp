@@ -1,6 +1,6 @@
 // PNG output: a file whose chunks check out and whose pixels, unpacked and
 // unfiltered the way any reader does, are the surface's.
-#include "surface/raster/png_writer.h"
+#include "graphics/raster/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/surface/skin/surface_printer.h"
+#include "tests/graphics/raster/surface_printer.h"
 
 namespace quadrel::surface {
 namespace {

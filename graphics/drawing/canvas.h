@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "surface/raster/surface.h"
+#include "graphics/raster/surface.h"
 
 namespace quadrel::skin_gen {
 

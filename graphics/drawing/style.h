@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "surface/skin/generator/canvas.h"
+#include "graphics/drawing/canvas.h"
 
 namespace quadrel::skin_gen {
 

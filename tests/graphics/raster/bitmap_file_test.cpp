@@ -1,6 +1,6 @@
 // The bitmap file codec: what it writes reads back as the same picture, it
 // reads the layouts other writers use, and it refuses every damaged file.
-#include "surface/raster/bitmap_file.h"
+#include "graphics/raster/bitmap_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
-#include "tests/surface/skin/surface_printer.h"
+#include "tests/graphics/raster/surface_printer.h"
 
 namespace quadrel::surface {
 namespace {
