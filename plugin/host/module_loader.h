@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/module_abi.h"
+#include "plugin/module/module_abi.h"
 
 namespace quadrel::plugin::host {
 

@@ -1,9 +1,9 @@
 #include "plugin/lv2/tavo_lv2.h"
 
 #include "bridge/pipe_protocol.h"
-#include "plugin/tavo_controls.h"
-#include "plugin/tavo_process.h"
-#include "plugin/tavo_types.h"
+#include "plugin/tavo/tavo_controls.h"
+#include "plugin/tavo/tavo_process.h"
+#include "plugin/tavo/tavo_types.h"
 
 namespace quadrel::plugin::lv2 {
 

@@ -13,7 +13,7 @@
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/value_text.h"
 #include "plugin/lv2/tavo_lv2.h"
-#include "plugin/tavo_types.h"
+#include "plugin/tavo/tavo_types.h"
 
 namespace {
 

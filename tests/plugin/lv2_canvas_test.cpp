@@ -30,7 +30,7 @@
 #include "plugin/lv2/editor_canvas.h"
 #include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
-#include "plugin/tavo_editor_layout.h"
+#include "plugin/tavo/tavo_editor_layout.h"
 #include "tests/plugin/tavo_fixture.h"
 #include "tests/plugin/x11_host_window.h"
 

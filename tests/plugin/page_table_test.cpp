@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/page_table.h"
+#include "plugin/tavo/page_table.h"
 
 namespace quadrel::plugin {
 namespace {

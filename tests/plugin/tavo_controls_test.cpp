@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plugin/framework/control_table.h"
-#include "plugin/tavo_controls.h"
+#include "plugin/tavo/tavo_controls.h"
 
 namespace quadrel::plugin {
 namespace {

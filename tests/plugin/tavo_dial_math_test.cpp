@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/framework/control_value.h"
-#include "plugin/tavo_dial_math.h"
+#include "plugin/tavo/tavo_dial_math.h"
 
 namespace quadrel::plugin::dial {
 namespace {

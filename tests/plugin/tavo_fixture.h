@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/channel_port.h"
+#include "plugin/tavo/channel_port.h"
 #include "plugin/framework/group.h"
-#include "plugin/tavo_controls.h"
-#include "plugin/tavo_process.h"
-#include "plugin/tavo_view_hooks.h"
+#include "plugin/tavo/tavo_controls.h"
+#include "plugin/tavo/tavo_process.h"
+#include "plugin/tavo/tavo_view_hooks.h"
 
 namespace quadrel::plugin::testing {
 

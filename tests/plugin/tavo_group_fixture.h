@@ -17,7 +17,7 @@
 #include "bridge/pipe_protocol.h"
 #include "bridge/server/pipe_listener.h"
 #include "plugin/framework/instance.h"
-#include "plugin/tavo_group.h"
+#include "plugin/tavo/tavo_group.h"
 #include "tests/bridge_io/pipe_fixture.h"
 
 namespace quadrel::plugin::testing {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "plugin/framework/instance.h"
-#include "plugin/pipe_reader.h"
+#include "plugin/tavo/pipe_reader.h"
 #include "tests/plugin/tavo_group_fixture.h"
 #include "tests/plugin/test_plugin.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "plugin/lv2/tavo_lv2.h"
-#include "plugin/tavo_controls.h"
+#include "plugin/tavo/tavo_controls.h"
 #include "tests/surface/qt/window_sim_fixture.h"
 #include "units/parameter_image.h"
 #include "units/unit_controller.h"

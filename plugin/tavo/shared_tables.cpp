@@ -1,4 +1,4 @@
-#include "plugin/shared_tables.h"
+#include "plugin/tavo/shared_tables.h"
 
 namespace quadrel::plugin {
 

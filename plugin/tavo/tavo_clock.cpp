@@ -1,4 +1,4 @@
-#include "plugin/tavo_clock.h"
+#include "plugin/tavo/tavo_clock.h"
 
 #include <chrono>
 #include <thread>

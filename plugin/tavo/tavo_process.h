@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/channel_port.h"
+#include "plugin/tavo/channel_port.h"
 #include "plugin/framework/instance.h"
-#include "plugin/tavo_clock.h"
-#include "plugin/tavo_controls.h"
-#include "plugin/tavo_types.h"
+#include "plugin/tavo/tavo_clock.h"
+#include "plugin/tavo/tavo_controls.h"
+#include "plugin/tavo/tavo_types.h"
 
 namespace quadrel::plugin {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "plugin/framework/control_editors.h"
-#include "plugin/tavo_view_hooks.h"
+#include "plugin/tavo/tavo_view_hooks.h"
 
 namespace quadrel::plugin {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/group_port.h"
+#include "plugin/tavo/group_port.h"
 
 namespace quadrel::plugin {
 

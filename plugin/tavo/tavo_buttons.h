@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/framework/control_editors.h"
-#include "plugin/tavo_popup_font.h"
+#include "plugin/tavo/tavo_popup_font.h"
 
 namespace quadrel::plugin {
 

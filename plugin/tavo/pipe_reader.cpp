@@ -1,4 +1,4 @@
-#include "plugin/pipe_reader.h"
+#include "plugin/tavo/pipe_reader.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "plugin/tavo_dial_math.h"
+#include "plugin/tavo/tavo_dial_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // the instances the host creates are kept here so that a bad handle is
 // refused and the last close destroys them before the group.
 #define TAVO_MODULE_EXPORTS
-#include "plugin/module_abi.h"
+#include "plugin/module/module_abi.h"
 
 #include <dlfcn.h>
 
@@ -22,7 +22,7 @@
 #include "plugin/framework/editor_view.h"
 #include "plugin/framework/instance.h"
 #include "plugin/framework/module.h"
-#include "plugin/tavo_process.h"
+#include "plugin/tavo/tavo_process.h"
 
 namespace quadrel::plugin {
 namespace {

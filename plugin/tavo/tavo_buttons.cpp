@@ -1,4 +1,4 @@
-#include "plugin/tavo_buttons.h"
+#include "plugin/tavo/tavo_buttons.h"
 
 #include <atomic>
 

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "plugin/framework/control_editors.h"
-#include "plugin/tavo_dial_math.h"
-#include "plugin/tavo_view_hooks.h"
+#include "plugin/tavo/tavo_dial_math.h"
+#include "plugin/tavo/tavo_view_hooks.h"
 
 namespace quadrel::plugin {
 

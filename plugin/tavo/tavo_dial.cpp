@@ -1,4 +1,4 @@
-#include "plugin/tavo_dial.h"
+#include "plugin/tavo/tavo_dial.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "plugin/tavo_controls.h"
+#include "plugin/tavo/tavo_controls.h"
 
 #include <utility>
 

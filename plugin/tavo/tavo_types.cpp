@@ -1,4 +1,4 @@
-#include "plugin/tavo_types.h"
+#include "plugin/tavo/tavo_types.h"
 
 #include <cstdio>
 

@@ -7,8 +7,8 @@
 #include "bridge/pipe_path.h"
 #include "platform/micro_clock.h"
 #include "plugin/framework/module.h"
-#include "plugin/tavo_group.h"
-#include "plugin/tavo_process.h"
+#include "plugin/tavo/tavo_group.h"
+#include "plugin/tavo/tavo_process.h"
 
 namespace quadrel::plugin {
 namespace {

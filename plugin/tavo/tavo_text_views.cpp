@@ -1,4 +1,4 @@
-#include "plugin/tavo_text_views.h"
+#include "plugin/tavo/tavo_text_views.h"
 
 namespace quadrel::plugin {
 

@@ -1,13 +1,13 @@
-#include "plugin/tavo_process.h"
+#include "plugin/tavo/tavo_process.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/group.h"
-#include "plugin/tavo_editor_layout.h"
-#include "plugin/tavo_pipe_values.h"
-#include "plugin/tavo_view_hooks.h"
+#include "plugin/tavo/tavo_editor_layout.h"
+#include "plugin/tavo/tavo_pipe_values.h"
+#include "plugin/tavo/tavo_view_hooks.h"
 
 namespace quadrel::plugin {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "plugin/framework/control_editors.h"
-#include "plugin/tavo_popup_font.h"
-#include "plugin/tavo_view_hooks.h"
+#include "plugin/tavo/tavo_popup_font.h"
+#include "plugin/tavo/tavo_view_hooks.h"
 
 namespace quadrel::plugin {
 

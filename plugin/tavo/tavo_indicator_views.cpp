@@ -1,4 +1,4 @@
-#include "plugin/tavo_indicator_views.h"
+#include "plugin/tavo/tavo_indicator_views.h"
 
 #include <algorithm>
 #include <cmath>

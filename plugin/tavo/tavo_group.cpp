@@ -1,9 +1,9 @@
-#include "plugin/tavo_group.h"
+#include "plugin/tavo/tavo_group.h"
 
 #include <utility>
 
 #include "plugin/framework/instance.h"
-#include "plugin/tavo_editor_layout.h"
+#include "plugin/tavo/tavo_editor_layout.h"
 
 namespace quadrel::plugin {
 

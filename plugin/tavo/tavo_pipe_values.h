@@ -1,7 +1,7 @@
 // Control values of a Tavo instance as pipe wire values, and back.
 #pragma once
 
-#include "plugin/tavo_controls.h"
+#include "plugin/tavo/tavo_controls.h"
 
 namespace quadrel::plugin::tavo {
 

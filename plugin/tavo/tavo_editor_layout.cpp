@@ -1,13 +1,13 @@
-#include "plugin/tavo_editor_layout.h"
+#include "plugin/tavo/tavo_editor_layout.h"
 
 #include <array>
 
 #include "plugin/framework/control_editors.h"
 #include "plugin/framework/layout_parser.h"
-#include "plugin/tavo_buttons.h"
-#include "plugin/tavo_dial.h"
-#include "plugin/tavo_indicator_views.h"
-#include "plugin/tavo_text_views.h"
+#include "plugin/tavo/tavo_buttons.h"
+#include "plugin/tavo/tavo_dial.h"
+#include "plugin/tavo/tavo_indicator_views.h"
+#include "plugin/tavo/tavo_text_views.h"
 
 namespace quadrel::plugin {
 

@@ -21,13 +21,13 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "plugin/channel_port.h"
-#include "plugin/group_port.h"
-#include "plugin/page_table.h"
+#include "plugin/tavo/channel_port.h"
+#include "plugin/tavo/group_port.h"
+#include "plugin/tavo/page_table.h"
 #include "plugin/framework/group.h"
-#include "plugin/pipe_reader.h"
-#include "plugin/shared_tables.h"
-#include "plugin/tavo_types.h"
+#include "plugin/tavo/pipe_reader.h"
+#include "plugin/tavo/shared_tables.h"
+#include "plugin/tavo/tavo_types.h"
 
 namespace quadrel::plugin {
 

@@ -1,4 +1,4 @@
-#include "plugin/page_table.h"
+#include "plugin/tavo/page_table.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "plugin/tavo_popup_font.h"
+#include "plugin/tavo/tavo_popup_font.h"
 
 #include <array>
 
