@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "surface/qt/ui_busy.h"
-#include "units/file_dialog_filter.h"
+#include "surface/qt/file_dialog_filter.h"
 
 namespace quadrel::qt {
 
@@ -170,7 +170,7 @@ units::FileChoice QtShell::chooseFile(const units::FileDialog& d) {
     dialog.setFileMode(d.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QString ext = fromUtf8(d.defaultExtension);
     // One filter entry, the dialog's own, matching every file of its type.
-    dialog.setNameFilter(fromUtf8(units::fileDialogNameFilter(d.filter)));
+    dialog.setNameFilter(fromUtf8(fileDialogNameFilter(d.filter)));
     dialog.setDefaultSuffix(ext);
     if (!d.initialName.empty()) dialog.selectFile(fromUtf8(d.initialName));
     units::FileChoice choice;

@@ -7,14 +7,15 @@
 //   "*.vrp"             -> "*.vrp"
 //   ".vru"              -> ".vru (*.vru)"   (an extension alone matches by it)
 //   "VRB file (*.vrb)"  -> "VRB file (*.vrb)"
-// Patterns may be separated by blanks or ';'. Toolkit-free.
+// Patterns may be separated by blanks or ';'. Toolkit-free, though only the Qt
+// shell needs it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace quadrel::units {
+namespace quadrel::qt {
 
 std::string fileDialogNameFilter(std::string_view filter);
 
-}  // namespace quadrel::units
+}  // namespace quadrel::qt

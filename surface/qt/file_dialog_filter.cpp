@@ -1,8 +1,8 @@
-#include "units/file_dialog_filter.h"
+#include "surface/qt/file_dialog_filter.h"
 
 #include <algorithm>
 
-namespace quadrel::units {
+namespace quadrel::qt {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string fileDialogNameFilter(std::string_view filter) {
     return std::string(label) + " (" + matched + ")";
 }
 
-}  // namespace quadrel::units
+}  // namespace quadrel::qt

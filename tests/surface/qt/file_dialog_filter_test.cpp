@@ -2,9 +2,9 @@
 // that lists the files of its type.
 #include <gtest/gtest.h>
 
-#include "units/file_dialog_filter.h"
+#include "surface/qt/file_dialog_filter.h"
 
-namespace quadrel::units {
+namespace quadrel::qt {
 namespace {
 
 TEST(FileDialogNameFilter, EveryFilterOfTheProgram) {
@@ -33,4 +33,4 @@ TEST(FileDialogNameFilter, EveryFilterOfTheProgram) {
 }
 
 }  // namespace
-}  // namespace quadrel::units
+}  // namespace quadrel::qt
