@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "persist/link_byte.h"
 #include "units/link_byte.h"
 
 namespace quadrel::persist {
@@ -133,7 +132,7 @@ ParameterImage unitRecordToSave(const SettingsUnits& units, const units::Linking
                                 int unit) {
     ParameterImage record = units.current(unit);
     record[word::kScope] |= kUnitScope;
-    record[word::kUnitLink] = currentUnitLinkWord(linking, unit);
+    record[word::kUnitLink] = linking.unitLinkWord(unit);
     return record;
 }
 
@@ -142,7 +141,7 @@ ParameterImage channelRecordToSave(const SettingsUnits& units, const units::Link
     ParameterImage record = units.current(unit);
     record[word::kScope] = (record[word::kScope] & kChannelScopeKeep) |
                            static_cast<std::uint32_t>(channel) * 0x10000u;
-    record[word::kUnitLink] = currentUnitLinkWord(linking, unit);
+    record[word::kUnitLink] = linking.unitLinkWord(unit);
     return record;
 }
 

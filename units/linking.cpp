@@ -58,6 +58,15 @@ std::uint32_t Linking::channelWordOf(int globalChannel) const {
     return units_.image(unitOf(globalChannel)).channelWord(channelOf(globalChannel));
 }
 
+std::uint32_t Linking::unitLinkWord(int unit) const {
+    std::uint32_t word = 0;
+    for (int c = 0; c < kChannels; ++c) {
+        const std::uint8_t byte = encodeLinkByte(busOf(unit * kChannels + c));
+        word |= static_cast<std::uint32_t>(byte) << (8 * c);
+    }
+    return word;
+}
+
 int Linking::busOf(int globalChannel) const {
     if (globalChannel < 0 || globalChannel >= static_cast<int>(kLinkTableSize)) return kNoBus;
     return table_[static_cast<std::size_t>(globalChannel)];

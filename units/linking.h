@@ -106,6 +106,9 @@ public:
 
     const LinkTable& table() const { return table_; }
     int busOf(int globalChannel) const;
+    // The unit link word of `unit` as the table holds it now: byte c is
+    // channel c's link byte (link_byte.h). A save stores it in its record.
+    std::uint32_t unitLinkWord(int unit) const;
     // Out-of-range channels read as unlinked.
     ChannelLink channel(int globalChannel) const;
     // Gain (dB) the channel had when its relative group was last formed.

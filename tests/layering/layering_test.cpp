@@ -33,7 +33,7 @@ TEST(Layering, RulesByFolder) {
         {"units/edits.cpp", "link/commands.h", true},
         {"units/edits.cpp", "persist/settings_store.h", false},
         {"persist/store_values.cpp", "maintenance/model_menu.h", false},
-        {"maintenance/model_menu.cpp", "persist/link_byte.h", false},
+        {"maintenance/model_menu.cpp", "persist/settings_records.h", false},
         {"bridge/pipe_message.cpp", "protocol/frame.h", false},
         {"bridge/pipe_message.cpp", "platform/ipv4.h", true},
         {"bridge/pipe_message.cpp", "units/edits.h", false},

@@ -85,6 +85,19 @@ TEST_F(LinkingTest, AssignSetsTheEntryAndTellsPlugins) {
     EXPECT_EQ(linking.table()[511], 3);
 }
 
+TEST(LinkByte, UnitLinkWordTakesTheUnitsFourChannels) {
+    FakeUnits units(3);
+    MessageQueue queue;
+    Linking linking(units, queue);
+    ASSERT_TRUE(linking.assignLink(3, 4 + 1));   // unit 1 channel 1: F3
+    ASSERT_TRUE(linking.assignLink(10, 4 + 2));  // unit 1 channel 2: R2
+    ASSERT_TRUE(linking.assignLink(16, 4 + 3));  // unit 1 channel 3: R8
+    ASSERT_TRUE(linking.assignLink(5, 8));       // unit 2 channel 0, not unit 1's
+    EXPECT_EQ(linking.unitLinkWord(1), 0x18120300u);
+    EXPECT_EQ(linking.unitLinkWord(0), 0u);
+    EXPECT_EQ(linking.unitLinkWord(2), 0x05u);
+}
+
 TEST_F(LinkingTest, JoiningAnAbsoluteBusTakesOverTheMembersSettings) {
     // Channel 2 of unit 0 is on bus 8 with everything set.
     std::uint32_t& member = units.word(2);
