@@ -6,7 +6,7 @@
 #include "maintenance/emulation_block.h"
 #include "maintenance/emulation_file_format.h"
 #include "maintenance/emulation_file_reader.h"
-#include "persist/settings_file_format.h"
+#include "persist/files/settings_file_format.h"
 #include "platform/byte_io.h"
 #include "platform/durable_file.h"
 #include "quadrelctl/image_text.h"

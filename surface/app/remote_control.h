@@ -21,7 +21,7 @@
 
 #include "bridge/osc/osc_remote.h"
 #include "bridge/osc/osc_server.h"
-#include "persist/remote_control_value.h"
+#include "persist/store/remote_control_value.h"
 #include "platform/clock.h"
 #include "units/message_queue.h"
 #include "units/shell.h"

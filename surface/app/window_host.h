@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 #include "surface/app/flash_dialog.h"
 #include "surface/app/units_pane.h"
 #include "units/device_setup.h"

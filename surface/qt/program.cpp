@@ -5,7 +5,7 @@
 #include "platform/instance_lock.h"
 #include "platform/micro_clock.h"
 #include "platform/user_folders.h"
-#include "persist/remote_control_value.h"
+#include "persist/store/remote_control_value.h"
 #include "surface/qt/remote_control_dialog.h"
 #include "units/find_all_units.h"
 

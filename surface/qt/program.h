@@ -11,7 +11,7 @@
 #include <string>
 
 #include "link/udp_transport.h"
-#include "persist/settings_store.h"
+#include "persist/store/settings_store.h"
 #include "platform/posix_network.h"
 #include "surface/app/application.h"
 #include "surface/app/automation.h"

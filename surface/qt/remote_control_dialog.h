@@ -9,8 +9,8 @@
 #include <QDialog>
 #include <string>
 
-#include "persist/remote_control_value.h"
-#include "persist/settings_store.h"
+#include "persist/store/remote_control_value.h"
+#include "persist/store/settings_store.h"
 
 class QCheckBox;
 class QLabel;

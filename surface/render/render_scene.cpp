@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "link/udp_transport.h"
-#include "persist/active_settings_units.h"
-#include "persist/settings_file_io.h"
+#include "persist/files/active_settings_units.h"
+#include "persist/files/settings_file_io.h"
 #include "platform/micro_clock.h"
 #include "platform/posix_network.h"
 #include "surface/panel/unit_panel.h"

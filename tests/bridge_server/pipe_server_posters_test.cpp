@@ -2,8 +2,8 @@
 // file reach the plug-in through the server's change suppression.
 #include <gtest/gtest.h>
 
-#include "persist/active_settings_units.h"
-#include "persist/settings_records.h"
+#include "persist/files/active_settings_units.h"
+#include "persist/files/settings_records.h"
 #include "tests/bridge_server/pipe_server_fixture.h"
 #include "units/edits.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_file_format.h"
-#include "persist/settings_records.h"
-#include "persist/settings_units.h"
+#include "persist/files/settings_file_format.h"
+#include "persist/files/settings_records.h"
+#include "persist/files/settings_units.h"
 #include "platform/byte_io.h"
 #include "units/link_byte.h"
 #include "units/linking.h"

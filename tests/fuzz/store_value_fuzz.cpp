@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 #include "units/roster.h"
 
 namespace {

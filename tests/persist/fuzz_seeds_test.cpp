@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "persist/settings_file_format.h"
-#include "persist/store_values.h"
+#include "persist/files/settings_file_format.h"
+#include "persist/store/store_values.h"
 #include "tests/persist/persist_fixtures.h"
 #include "units/roster.h"
 

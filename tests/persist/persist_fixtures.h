@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_units.h"
+#include "persist/files/settings_units.h"
 #include "units/linked_units.h"
 #include "units/parameter_image.h"
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 #include "surface/app/app_texts.h"
 #include "surface/app/automation.h"
 #include "surface/app/main_menu.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "maintenance/emulation_file_dialogs.h"
-#include "persist/settings_files.h"
+#include "persist/files/settings_files.h"
 #include "surface/qt/qt_shell.h"
 
 namespace quadrel::test {

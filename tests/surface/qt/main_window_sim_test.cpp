@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "bridge/pipe_protocol.h"
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 #include "platform/pipe_socket.h"
 #include "sim/sim_server.h"
 #include "surface/app/main_menu.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "bridge/osc/osc_message.h"
-#include "persist/remote_control_value.h"
+#include "persist/store/remote_control_value.h"
 #include "platform/bound_udp_socket.h"
 #include "surface/app/main_menu.h"
 #include "surface/qt/remote_control_dialog.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bridge/pipe_protocol.h"
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 #include "platform/pipe_socket.h"
 #include "sim/sim_server.h"
 #include "surface/qt/program.h"

@@ -1,4 +1,4 @@
-#include "persist/settings_file_io.h"
+#include "persist/files/settings_file_io.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "persist/settings_file_format.h"
-#include "persist/settings_records.h"
+#include "persist/files/settings_file_format.h"
+#include "persist/files/settings_records.h"
 #include "platform/durable_file.h"
 
 namespace quadrel::persist {

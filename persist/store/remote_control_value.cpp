@@ -1,4 +1,4 @@
-#include "persist/remote_control_value.h"
+#include "persist/store/remote_control_value.h"
 
 #include "platform/byte_io.h"
 

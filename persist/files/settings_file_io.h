@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "persist/settings_units.h"
+#include "persist/files/settings_units.h"
 #include "units/linking.h"
 #include "units/shell.h"
 

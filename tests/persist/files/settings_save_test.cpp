@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_file_io.h"
+#include "persist/files/settings_file_io.h"
 #include "tests/persist/persist_fixtures.h"
 #include "tests/support/scripted_shell.h"
 #include "units/message_queue.h"

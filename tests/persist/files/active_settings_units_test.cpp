@@ -3,8 +3,8 @@
 // image, and a unit save turns it off even when cancelled.
 #include <gtest/gtest.h>
 
-#include "persist/active_settings_units.h"
-#include "persist/settings_files.h"
+#include "persist/files/active_settings_units.h"
+#include "persist/files/settings_files.h"
 #include "tests/persist/persist_fixtures.h"
 #include "tests/units/controller_fixture.h"
 #include "units/active_units.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_file_format.h"
+#include "persist/files/settings_file_format.h"
 #include "tests/persist/persist_fixtures.h"
 
 namespace quadrel::persist {

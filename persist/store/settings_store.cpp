@@ -1,4 +1,4 @@
-#include "persist/settings_store.h"
+#include "persist/store/settings_store.h"
 
 #include <algorithm>
 #include <filesystem>

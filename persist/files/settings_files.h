@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "persist/settings_file_format.h"
-#include "persist/settings_file_io.h"
-#include "persist/settings_units.h"
+#include "persist/files/settings_file_format.h"
+#include "persist/files/settings_file_io.h"
+#include "persist/files/settings_units.h"
 #include "units/linking.h"
 #include "units/shell.h"
 

@@ -1,4 +1,4 @@
-#include "persist/settings_file_format.h"
+#include "persist/files/settings_file_format.h"
 
 #include "platform/byte_io.h"
 

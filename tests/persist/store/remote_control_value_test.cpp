@@ -2,7 +2,7 @@
 // else reads as the default (off).
 #include <gtest/gtest.h>
 
-#include "persist/remote_control_value.h"
+#include "persist/store/remote_control_value.h"
 #include "tests/persist/persist_fixtures.h"
 
 namespace quadrel::persist {

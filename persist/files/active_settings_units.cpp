@@ -1,4 +1,4 @@
-#include "persist/active_settings_units.h"
+#include "persist/files/active_settings_units.h"
 
 #include "units/channel_events.h"
 

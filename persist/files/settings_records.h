@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "persist/settings_units.h"
+#include "persist/files/settings_units.h"
 #include "units/linking.h"
 #include "units/parameter_image.h"
 #include "units/shell.h"

@@ -1,4 +1,4 @@
-#include "persist/settings_records.h"
+#include "persist/files/settings_records.h"
 
 #include <cstddef>
 

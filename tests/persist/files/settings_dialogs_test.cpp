@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_files.h"
+#include "persist/files/settings_files.h"
 #include "platform/user_folders.h"
 #include "tests/persist/persist_fixtures.h"
 #include "tests/support/scripted_shell.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_store.h"
+#include "persist/store/settings_store.h"
 
 namespace quadrel::persist {
 

@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "persist/settings_store.h"
+#include "persist/store/settings_store.h"
 #include "units/linking.h"
 #include "units/roster.h"
 

@@ -1,4 +1,4 @@
-#include "persist/store_values.h"
+#include "persist/store/store_values.h"
 
 #include <algorithm>
 

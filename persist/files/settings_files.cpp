@@ -1,4 +1,4 @@
-#include "persist/settings_files.h"
+#include "persist/files/settings_files.h"
 
 #include <utility>
 

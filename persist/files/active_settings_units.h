@@ -3,7 +3,7 @@
 // image and ignores changes. UI thread only.
 #pragma once
 
-#include "persist/settings_units.h"
+#include "persist/files/settings_units.h"
 #include "units/active_units.h"
 #include "units/message_queue.h"
 

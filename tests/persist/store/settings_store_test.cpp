@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "persist/settings_store.h"
-#include "persist/store_values.h"
+#include "persist/store/settings_store.h"
+#include "persist/store/store_values.h"
 #include "tests/persist/persist_fixtures.h"
 #include "units/roster.h"
 
