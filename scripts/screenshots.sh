@@ -11,8 +11,8 @@
 # Everything runs inside the private network namespace (scripts/isolated) on
 # a virtual display of its own (Xvfb, with a window manager when one is
 # installed), with a fresh settings store. The program walks through the
-# pictures itself (ORVALINK_SCREENSHOTS, see surface/qt/screenshot_driver.h);
-# this script silences the third unit when the program asks for it.
+# pictures itself (its automation's "screenshots" request, see
+# surface/qt/screenshot_driver.h); this script silences the third unit when the program asks for it.
 # QUADREL_BUILD_DIR picks the build folder (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,7 +94,10 @@ shots=$work/shots
 mkdir -p "$shots"
 # The backup the Update Emulations dialog restores into the first unit.
 "$ctl" emulations backup 10.77.0.11 "$shots/all.vrb" >/dev/null
-ORVALINK_SCREENSHOTS=$shots "$build/surface/qt/orvalink" >"$work/orvalink.log" 2>&1 &
+# The tour starts at the automation's first beat, while the program still
+# asks its first-run question.
+printf 'screenshots\n' >"$shots/request"
+ORVALINK_AUTOMATION=$shots "$build/surface/qt/orvalink" >"$work/orvalink.log" 2>&1 &
 app=$!
 pids+=($app)
 for _ in $(seq 600); do

@@ -193,6 +193,8 @@ std::string Automation::perform(const std::string& line) {
         return n;
     };
     const int units = static_cast<int>(app_.unitCount());
+    if (extension_)
+        if (std::optional<std::string> reply = extension_(w)) return *reply;
 
     if (verb == "status" && w.size() == 1) {
         std::string out = "ok";

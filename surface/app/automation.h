@@ -2,8 +2,9 @@
 // user takes — the File menu's project load and save, a unit panel's unit
 // and channel file load and save, the reconnect click on a disconnected
 // unit, the close box — with the file dialogs and questions answered for
-// it. scripts/soak.sh and scripts/crash-store.sh use it; the program turns
-// it on only when ORVALINK_AUTOMATION names a folder.
+// it. scripts/soak.sh, scripts/crash-store.sh and scripts/screenshots.sh
+// use it; the program turns it on only when ORVALINK_AUTOMATION names a
+// folder.
 //
 // One request at a time: the script writes one line into FOLDER/request
 // (atomically: a temporary file renamed), the program takes it on its next
@@ -35,6 +36,9 @@
 //                                    hist=MS:COUNT,..." since the start or the last reset
 //                                    (worst: the beats held up longest and when they came,
 //                                    µs of the monotonic clock); reset starts anew
+//   screenshots                      the screenshot tour (surface/qt/screenshot_driver.h)
+//                                    starts; its pictures go into FOLDER. Only the
+//                                    program with windows knows it.
 //
 // A press or a turn is handed in as the window hands in the widget's
 // notification (the same message, dispatched at once), so it takes the
@@ -144,6 +148,11 @@ public:
     void poll();
     // One request line; the reply line (without its line end).
     std::string perform(const std::string& line);
+    // Requests the toolkit side adds (the screenshot tour): asked first with
+    // a request's words, it answers the reply line, or nothing for a request
+    // it does not know.
+    using Extension = std::function<std::optional<std::string>(const std::vector<std::string>& words)>;
+    void setExtension(Extension extension) { extension_ = std::move(extension); }
     // The UI thread's heartbeat (every BeatLateness::kPeriodMicros), for
     // the lateness request.
     void beat(std::uint64_t nowMicros) { lateness_.beat(nowMicros); }
@@ -154,6 +163,7 @@ private:
     AnsweringShell& shell_;
     bool busy_ = false;  // a request runs (its questions may pump events)
     BeatLateness lateness_;
+    Extension extension_;
 };
 
 }  // namespace quadrel::app

@@ -9,7 +9,6 @@
 
 #include "surface/qt/app_icon.h"
 #include "surface/qt/program.h"
-#include "surface/qt/screenshot_driver.h"
 
 namespace {
 
@@ -73,9 +72,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.remote = *remote;
-    // A script drives the program (scripts/soak.sh, scripts/crash-store.sh).
+    // A script drives the program (scripts/soak.sh, scripts/crash-store.sh,
+    // scripts/screenshots.sh).
     options.automationFolder = qEnvironmentVariable("ORVALINK_AUTOMATION").toStdString();
     quadrel::qt::Program program(std::move(options));
-    quadrel::qt::ScreenshotDriver screenshots(program);
     return program.run();
 }

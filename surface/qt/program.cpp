@@ -7,6 +7,7 @@
 #include "platform/user_folders.h"
 #include "persist/store/remote_control_value.h"
 #include "surface/qt/remote_control_dialog.h"
+#include "surface/qt/screenshot_driver.h"
 #include "units/find_all_units.h"
 
 namespace quadrel::qt {
@@ -64,6 +65,14 @@ Program::Program(ProgramOptions options)
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });
     if (answering_) {
         automation_ = std::make_unique<app::Automation>(options.automationFolder, *app_, *answering_);
+        // The screenshot tour, taken by scripts/screenshots.sh.
+        automation_->setExtension([this, folder = options.automationFolder](const std::vector<std::string>& w)
+                                      -> std::optional<std::string> {
+            if (w.size() != 1 || w[0] != "screenshots") return std::nullopt;
+            if (!screenshots_)
+                screenshots_ = std::make_unique<ScreenshotDriver>(*this, QString::fromStdString(folder));
+            return "ok";
+        });
         automationBeat_.callOnTimeout([this] { automation_->poll(); });
         automationBeat_.start(kAutomationBeatMs);
         // A precise timer: a coarse one may fire up to 5 % of its period

@@ -45,6 +45,8 @@ struct ProgramOptions {
     app::RemoteControlOptions remote{};
 };
 
+class ScreenshotDriver;
+
 class Program {
 public:
     explicit Program(ProgramOptions options = {});
@@ -81,6 +83,7 @@ private:
     QTimer automationBeat_;
     QTimer heartbeat_;  // the UI thread's lateness, for the automation
     std::unique_ptr<MessagePump> pump_;
+    std::unique_ptr<ScreenshotDriver> screenshots_;  // on the automation's request
 };
 
 }  // namespace quadrel::qt

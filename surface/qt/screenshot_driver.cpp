@@ -30,10 +30,8 @@ constexpr int kSettleMs = 3000;       // meters moving, first polls done
 constexpr int kWaitForDisconnectMs = 60000;
 }  // namespace
 
-ScreenshotDriver::ScreenshotDriver(Program& program) : program_(program) {
-    const QByteArray folder = qgetenv("ORVALINK_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    folder_ = QDir(QString::fromLocal8Bit(folder));
+ScreenshotDriver::ScreenshotDriver(Program& program, const QString& folder)
+    : program_(program), folder_(folder) {
     beat_.setInterval(kBeatMs);
     connect(&beat_, &QTimer::timeout, this, &ScreenshotDriver::onBeat);
     beat_.start();

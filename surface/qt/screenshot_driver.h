@@ -1,7 +1,7 @@
-// ScreenshotDriver: for scripts/screenshots.sh only. When the environment
-// variable ORVALINK_SCREENSHOTS names a folder, the program walks through a
-// fixed tour once it is up and saves what the screen shows there as PNG
-// files: the units expanded, the same shrunk, the Device Setup dialog open,
+// ScreenshotDriver: for scripts/screenshots.sh only. When the automation
+// (surface/app/automation.h) is asked "screenshots", the program walks
+// through a fixed tour once it is up and saves what the screen shows as PNG
+// files into the automation's folder: the units expanded, the same shrunk, the Device Setup dialog open,
 // the Update Emulations dialog restoring the first unit from "all.vrb" in
 // the folder (the script makes it beforehand) and the Update Firmware
 // dialog, each in the middle of its job, and a unit shown disconnected. The
@@ -13,7 +13,7 @@
 // script silences a simulated unit when it sees the file). Then it closes
 // the program.
 //
-// Without the variable it does nothing. UI thread only.
+// UI thread only.
 #pragma once
 
 #include <QDir>
@@ -30,7 +30,7 @@ class Program;
 class ScreenshotDriver final : public QObject {
     Q_OBJECT
 public:
-    explicit ScreenshotDriver(Program& program);
+    ScreenshotDriver(Program& program, const QString& folder);
 
 private:
     void onBeat();

@@ -567,8 +567,18 @@ TEST_F(AutomationFixture, StatusReconnectCloseAndRefusals) {
                           Case{"reconnect -1", "error: no unit -1"},
                           Case{"reconnect 0 later", "error: reconnect later: again or search"},
                           Case{"status now", "error: unknown request: status now"},
-                          Case{"fly", "error: unknown request: fly"}})
+                          Case{"fly", "error: unknown request: fly"},
+                          Case{"screenshots", "error: unknown request: screenshots"}})
         EXPECT_EQ(automation->perform(c.request), c.reply) << c.request;
+    // The toolkit side's own requests come first; what it declines is ours.
+    automation->setExtension([](const std::vector<std::string>& w) -> std::optional<std::string> {
+        if (w.size() == 1 && w[0] == "screenshots") return "ok";
+        return std::nullopt;
+    });
+    EXPECT_EQ(automation->perform("screenshots"), "ok");
+    EXPECT_EQ(automation->perform("fly"), "error: unknown request: fly");
+    EXPECT_EQ(automation->perform("status"), "ok 10.77.0.11=97/0/0 10.77.0.12=97/0/0");
+    automation->setExtension(nullptr);
     // Reconnecting: Try Again keeps the unit's place; Continue searches the
     // network and the unit found goes to the end of the row.
     toFind = {found(0), found(1)};
