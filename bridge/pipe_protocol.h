@@ -96,7 +96,7 @@ inline ValueBytes encodeValueMessage(const ValueMessage& m) {
 std::optional<ValueMessage> decodeValueMessage(std::span<const std::uint8_t> bytes);
 
 // The three bytes of a value message as the pipe thread hands them to the
-// main thread (40009): byte 0 + byte 1 * 256 + byte 2 * 65536.
+// main thread (msg::kPipeInput): byte 0 + byte 1 * 256 + byte 2 * 65536.
 constexpr std::uint32_t packValueBytes(const ValueBytes& b) {
     return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
            (static_cast<std::uint32_t>(b[2]) << 16);

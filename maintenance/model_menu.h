@@ -51,8 +51,9 @@ std::vector<units::MenuItem> buildModelsMenu(const units::ParameterImage& image,
 bool chooseModel(units::ParameterImage& image, int channel, int command,
                  std::span<const link::ModelEntry> catalogue);
 
-// After a model choice: tells the channel's observers (40006, event 1) and,
-// on an absolute bus, has the link re-applied (40005).
+// After a model choice: tells the channel's observers (msg::kChannelChanged,
+// event::kModel) and, on an absolute bus, has the link re-applied
+// (msg::kAbsoluteLinkChange).
 void announceModelChange(units::MessageQueue& queue, int globalChannel, int bus);
 
 // ---- Emulations submenu -------------------------------------------------------
@@ -76,7 +77,9 @@ struct EmulationRequest {
 inline constexpr const char* kModelDeleteCaption = "Model Delete";
 
 // Runs an Emulations submenu command for unit `unitIndex`: posts the job's
-// message (33052, 33053, 32781 or 40016) with the unit index. Removing first
+// message (msg::kLoadSingleEmulation, msg::kRemoveSingleEmulation,
+// msg::kRestoreAllEmulations or msg::kBackupAllEmulations) with the unit
+// index. Removing first
 // lets the user pick the model from channel 0's MODELS menu and confirm;
 // the caller keeps the returned name as the unit's model to remove.
 EmulationRequest requestEmulationJob(int command, int unitIndex,

@@ -1,7 +1,8 @@
-// Telling the plug-in bridge that a channel changed (40006). A channel's
-// whole state goes out as one event per pipe parameter, in the order the
-// plug-in expects; with `forgetFirst` the bridge first forgets what it last
-// sent for the channel (event 100), so everything goes out again.
+// Telling the plug-in bridge that a channel changed (msg::kChannelChanged).
+// A channel's whole state goes out as one event per pipe parameter, in the
+// order the plug-in expects; with `forgetFirst` the bridge first forgets what
+// it last sent for the channel (event::kForgetChannel), so everything goes
+// out again.
 // Any thread may post.
 #pragma once
 
@@ -11,11 +12,6 @@
 #include "units/messages.h"
 
 namespace quadrel::units {
-
-namespace event {
-inline constexpr std::int64_t kEmulationPage = 0;
-inline constexpr std::int64_t kForgetChannel = 100;
-}  // namespace event
 
 // The parameters of a channel's state, in sending order.
 inline constexpr std::int64_t kChannelStateEvents[] = {

@@ -1,6 +1,7 @@
 // Hands the link messages of the main window's queue to channel linking:
-// 40004 (a channel's bus was set), 40005 and 40007 (spread a change over an
-// absolute or relative bus). UI thread.
+// msg::kLinkAssigned (a channel's bus was set), msg::kAbsoluteLinkChange and
+// msg::kRelativeLinkChange (spread a change over an absolute or relative
+// bus). UI thread.
 #pragma once
 
 #include "units/linking.h"

@@ -12,7 +12,7 @@
 //
 // Everything here runs on the UI thread; the units are reached through
 // LinkedUnits and plug-ins are told about link changes through the queue
-// (40006, event 10).
+// (msg::kChannelChanged, event::kLinkChanged).
 #pragma once
 
 #include <array>
@@ -70,14 +70,15 @@ public:
     // Both must outlive this object.
     Linking(LinkedUnits& units, MessageQueue& queue) : units_(units), queue_(queue) {}
 
-    // The link-assignment message (40004): assignLink, then for an absolute
+    // The link-assignment message (msg::kLinkAssigned): assignLink, then for an absolute
     // bus joinAbsolute.
     void onLinkAssigned(int globalChannel, int bus);
-    // The absolute (40005) and relative (40007) link-change messages.
+    // The absolute (msg::kAbsoluteLinkChange) and relative
+    // (msg::kRelativeLinkChange) link-change messages.
     void onLinkChange(int globalChannel, int bus) { propagateChange(globalChannel, bus); }
 
-    // Puts the channel on `bus` (0 takes it off), tells plug-ins (40006,
-    // event 10) and recomputes every relative group's bases and bounds.
+    // Puts the channel on `bus` (0 takes it off), tells plug-ins
+    // (msg::kChannelChanged, event::kLinkChanged) and recomputes every relative group's bases and bounds.
     // False (nothing done) for a channel or bus out of range.
     bool assignLink(int bus, int globalChannel);
     // A channel that joined absolute bus `bus` takes over the settings of the

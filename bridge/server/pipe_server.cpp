@@ -15,7 +15,22 @@ namespace cw = units::channel_word;
 
 namespace {
 
-constexpr std::int64_t kForgetChannel = 100;
+using units::event::kForgetChannel;
+
+// The event codes the application posts are the pipe parameters they go out as.
+static_assert(units::event::kEmulationPage == param::kEmulationPage);
+static_assert(units::event::kModel == param::kEmulation);
+static_assert(units::event::kGain == param::kGain);
+static_assert(units::event::kInput == param::kInput);
+static_assert(units::event::kHarmonics == param::kHarmonics);
+static_assert(units::event::kSwitches == param::kSwitches);
+static_assert(units::event::kPhantom == param::kPhantom);
+static_assert(units::event::kLinkChanged == param::kLinkBus);
+static_assert(units::event::kSessionSaver == param::kSessionSaver);
+static_assert(units::event::kMeter == param::kMeter);
+static_assert(units::event::kClip == param::kClipIndicator);
+static_assert(units::event::kSessionSaverIndicator == param::kSessionSaverIndicator);
+static_assert(units::event::kForgetChannel >= param::kCount);  // never a parameter
 
 int switchBits(std::uint32_t channelWord) {
     return (cw::flag(channelWord, units::bit::kHiZ) ? switches::kHighImpedance : 0) |

@@ -1,11 +1,13 @@
 // PipeServer: Orvalink's end of the plug-in pipe, without the pipe itself.
-// It takes what the pipe thread received (40009), applies plug-in values to
-// the active units the way the surface's own edits do, and sends the
-// plug-in channel values, meters, indicators and emulation name lists when
-// the application announces a change (40006) or the plug-in asks (40011).
+// It takes what the pipe thread received (msg::kPipeInput), applies plug-in
+// values to the active units the way the surface's own edits do, and sends
+// the plug-in channel values, meters, indicators and emulation name lists
+// when the application announces a change (msg::kChannelChanged) or the
+// plug-in asks (msg::kModelListRequest).
 //
 // Thread: everything here runs on the UI thread, in the order the main
-// window's messages arrive. The pipe thread never calls in; it posts 40009.
+// window's messages arrive. The pipe thread never calls in; it posts
+// msg::kPipeInput.
 //
 // What it keeps:
 //   - the started flag: until the bridge is started every message is
@@ -59,15 +61,16 @@ public:
     bool started() const { return started_; }
     bool presence() const { return presence_; }
 
-    // 40006, 40009 and 40011; true when `message` was one of them.
+    // msg::kChannelChanged, msg::kPipeInput and msg::kModelListRequest; true
+    // when `message` was one of them.
     bool handle(const units::Message& message);
 
-    // 40006: `code` is a pipe parameter 0-15, 100 (forget the channel's
+    // msg::kChannelChanged: `code` is a pipe parameter 0-15, 100 (forget the channel's
     // last-sent values) or 7 (answer a hello).
     void channelChanged(std::int64_t code, std::int64_t globalChannel);
-    // 40009: the three received bytes, byte 0 + byte 1 * 256 + byte 2 * 65536.
+    // msg::kPipeInput: the three received bytes, byte 0 + byte 1 * 256 + byte 2 * 65536.
     void pipeInput(std::uint32_t packedBytes);
-    // 40011: the unit's emulation name list for the channel that asked.
+    // msg::kModelListRequest: the unit's emulation name list for the channel that asked.
     void modelListRequest(std::int64_t unit, std::int64_t channel);
 
     const LastSentTable& lastSent() const { return lastSent_; }

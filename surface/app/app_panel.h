@@ -19,8 +19,8 @@ namespace quadrel::app {
 
 class AppPanel : public PaneUnit {
 public:
-    // 40000 (button pressed), 40001 (knob turned, with its delta) or 40002
-    // (knob released) for control `controlId` with tag `controlTag`.
+    // msg::kButtonPressed, msg::kKnobTurned (with its delta) or
+    // msg::kKnobReleased for control `controlId` with tag `controlTag`.
     virtual void notification(int controlId, int controlTag, std::uint32_t message, int delta) = 0;
     // The link box of channel 0-3 shows the bus (expanded view only).
     virtual void showLink(int channel, int bus) = 0;

@@ -42,6 +42,7 @@
 #include "units/find_all_units.h"
 #include "units/linking.h"
 #include "units/message_queue.h"
+#include "units/messages.h"
 #include "units/roster.h"
 #include "units/roster_host.h"
 #include "units/shell.h"
@@ -49,14 +50,8 @@
 
 namespace quadrel::app {
 
-// Posted to the main window's queue by the firmware version check's Yes:
-// the firmware update with auto-start (first parameter 1). The same number
-// as the menu command "Update Quadrel firmware...".
-inline constexpr std::uint32_t kUpdateFirmwareRequest = 32782;
-// Posted when a unit's set-up ended while the window went on (first
-// parameter: the unit's index): its firmware version notice, given from
-// the queue rather than inside the poll tick that took the set-up.
-inline constexpr std::uint32_t kFirmwareVersionNotice = 32783;
+using units::msg::kFirmwareVersionNotice;
+using units::msg::kUpdateFirmwareRequest;
 
 struct AppEnvironment {
     units::Shell& shell;
@@ -125,8 +120,9 @@ public:
     void scroll(ScrollAction action, int thumbPosition = 0);
 
     // ---- the flash jobs (one at a time) ----
-    // The emulation requests of a unit panel (32781, 33052, 33053, 40016)
-    // for the unit in row `row`.
+    // The emulation requests of a unit panel (msg::kRestoreAllEmulations,
+    // msg::kLoadSingleEmulation, msg::kRemoveSingleEmulation,
+    // msg::kBackupAllEmulations) for the unit in row `row`.
     void emulationRequest(std::uint32_t message, std::size_t row);
     // "Update Quadrel firmware...", and with `autoStart` the version
     // check's Yes: the Update Firmware dialog over every active unit.

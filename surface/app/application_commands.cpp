@@ -50,9 +50,10 @@ void Application::dispatch(const units::Message& m) {
     }
     case msg::kKnobTurned:
     case msg::kKnobReleased: {
-        // 40001 carries the delta with the tag; 40002 the tag alone.
-        const int tag = surface::knobTurnedTag(m.second);
-        const int delta = m.id == msg::kKnobTurned ? surface::knobTurnedDelta(m.second) : 0;
+        // A turn carries its delta with the tag; a release the tag alone.
+        const surface::KnobTurned knob = surface::KnobTurned::unpack(m.second);
+        const int tag = knob.tag;
+        const int delta = m.id == msg::kKnobTurned ? knob.delta : 0;
         if (AppPanel* p = panel(static_cast<std::size_t>(tag / units::kChannels)))
             p->notification(static_cast<int>(m.first), tag, m.id, delta);
         env_.window.repaint();

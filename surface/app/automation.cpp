@@ -268,7 +268,7 @@ std::string Automation::perform(const std::string& line) {
         if (!id) return "error: turn " + w[3] + ": gain or harmonics";
         if (!delta || *delta < -127 || *delta > 127) return "error: turn by -127 to 127 steps";
         const std::string out = answered("", [&] {
-            app_.dispatch({units::msg::kKnobTurned, *id, surface::packKnobTurned(*delta, tag)});
+            app_.dispatch({units::msg::kKnobTurned, *id, surface::KnobTurned{tag, *delta}.pack()});
             app_.dispatch({units::msg::kKnobReleased, *id, tag});
         });
         return out + " " + hexWord(c->current().channelWord(*ch));

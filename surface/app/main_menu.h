@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "units/messages.h"
 #include "units/shell.h"
 
 namespace quadrel::app {
@@ -20,6 +21,8 @@ inline constexpr int kRemoteControl = 32990;
 inline constexpr int kShowHardwareVersions = 32915;
 inline constexpr int kShowEmbeddedFirmwareVersion = 32949;
 inline constexpr int kUpdateFirmware = 32782;
+// The version check's Yes posts the same number as a message.
+static_assert(kUpdateFirmware == units::msg::kUpdateFirmwareRequest);
 inline constexpr int kExpandView = 32774;
 inline constexpr int kShrinkView = 32775;
 inline constexpr int kMakerHomePage = 32916;

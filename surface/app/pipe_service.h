@@ -1,7 +1,7 @@
 // PipeService: the plug-in bridge as the main window sees it. At start-up
 // it is started, and starting it connects every active unit; the main window
-// hands it the channel events (40006) and the pipe's own messages (40009,
-// 40011); at shut-down it stops before the units go.
+// hands it the channel events (msg::kChannelChanged) and the pipe's own messages (msg::kPipeInput,
+// msg::kModelListRequest); at shut-down it stops before the units go.
 //
 // The program serves plug-ins with PluginPipe; tests and tools that serve
 // none use UnitsOnlyPipe, which only connects the units and drops every
@@ -24,7 +24,7 @@ struct PipeContext {
     units::RosterHost& host;
     units::ActiveUnits& units;
     units::Linking& linking;
-    units::MessageQueue& queue;  // where the pipe thread posts 40009
+    units::MessageQueue& queue;  // where the pipe thread posts msg::kPipeInput
     bridge::PipeSurface& surface;
 };
 
@@ -35,9 +35,9 @@ public:
     // then starts serving plug-ins.
     virtual void start(const PipeContext& context) = 0;
     virtual void stop() = 0;
-    // A channel parameter changed (40006: event code, global channel).
+    // A channel parameter changed (msg::kChannelChanged: event code, global channel).
     virtual void channelChanged(std::int64_t code, std::int64_t globalChannel) = 0;
-    // 40009 and 40011, posted by the pipe's own thread.
+    // msg::kPipeInput and msg::kModelListRequest, posted by the pipe's own thread.
     virtual void pipeMessage(const units::Message& message) = 0;
 };
 

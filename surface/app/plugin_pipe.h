@@ -1,7 +1,7 @@
 // PluginPipe: the bridge as the program runs it — the pipe server's logic
 // and the pipe thread that feeds it. Starting connects the active units
 // first, then opens the pipe; the pipe thread posts every received value
-// message to the main window's queue (40009), and the server handles it on
+// message to the main window's queue (msg::kPipeInput), and the server handles it on
 // the UI thread. A pipe that cannot be served is said on standard error in
 // one line, and the program runs on without plug-ins.
 // UI thread only (the pipe thread touches nothing here but the queue).

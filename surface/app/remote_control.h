@@ -24,12 +24,12 @@
 #include "persist/store/remote_control_value.h"
 #include "platform/clock.h"
 #include "units/message_queue.h"
+#include "units/messages.h"
 #include "units/shell.h"
 
 namespace quadrel::app {
 
-// Posted by the server's thread when a request waits.
-inline constexpr std::uint32_t kOscInput = 40120;
+using units::msg::kOscInput;
 inline constexpr std::string_view kRemoteControlCaption = "Remote Control";
 
 // What this run serves.

@@ -3,8 +3,9 @@
 // own back buffer. The panel turns clicks, knob drags, typed text and popup
 // choices into edits of the unit's current image (through its controller,
 // which sets the dirty flag; the unit's worker sends the difference) and into
-// messages to the main window (links 40004/40005/40007, plug-in events
-// 40006, emulation jobs). It never talks to the unit itself.
+// messages to the main window (links: msg::kLinkAssigned,
+// msg::kAbsoluteLinkChange, msg::kRelativeLinkChange; plug-in events:
+// msg::kChannelChanged; emulation jobs). It never talks to the unit itself.
 //
 // It is also the unit's views: the controller's poll shows meters, clip,
 // session-saver and lock LEDs and asks for redraws through UnitViews.
@@ -69,8 +70,8 @@ public:
     // knob the main window then feeds mouse moves to.
     ClickResult click(int x, int y);
     CSKnob* pressedKnob() { return pressedKnob_; }
-    // The widget notifications (40000 button pressed, 40001 knob turned with
-    // its delta, 40002 knob released) for a control of this panel.
+    // The widget notifications (msg::kButtonPressed, msg::kKnobTurned with its
+    // delta, msg::kKnobReleased) for a control of this panel.
     void notification(int controlId, int channelTag, std::uint32_t message, int delta);
     // Keys for the selected text box; false when no box of this panel is
     // selected (the key is then someone else's).

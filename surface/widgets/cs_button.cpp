@@ -72,7 +72,7 @@ int CSButton::click(int x, int y) {
         draw(false);
     }
     hit_ = true;
-    if (owner_ != nullptr) owner_->post(widget_msg::kButtonPressed, controlId_, controlTag_);
+    if (owner_ != nullptr) owner_->post(units::msg::kButtonPressed, controlId_, controlTag_);
     return 1;
 }
 

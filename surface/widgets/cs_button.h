@@ -1,7 +1,7 @@
 // CSButton: a button, LED, indicator or the loading spinner, drawn from a
 // frame strip of the skin. Self-stepping buttons move to their next frame on
 // a click; notify-only buttons leave that to their owner. Both post the
-// button-pressed message (40000: control id, control tag).
+// button-pressed message (msg::kButtonPressed: control id, control tag).
 //
 // UI thread, except the loading spinner, whose animation thread steps and
 // draws it while the UI thread is busy elsewhere.
@@ -29,7 +29,7 @@ public:
     // becomes min(n, last frame), dirty, and is drawn.
     void setFrame(unsigned n, bool force);
     // 1 when the point hits (after stepping a self-stepping button and
-    // posting 40000); 0 otherwise, clearing the hit flag.
+    // posting msg::kButtonPressed); 0 otherwise, clearing the hit flag.
     int click(int x, int y);
 
     bool isSetUp() const { return strip_ != nullptr; }

@@ -127,13 +127,13 @@ int CSKnob::press(int x, int y) {
 bool CSKnob::drag(int dx, int dy, bool leftButtonDown) {
     if (!leftButtonDown) {
         dragging_ = false;
-        if (owner_ != nullptr) owner_->post(widget_msg::kKnobReleased, controlId_, controlTag_);
+        if (owner_ != nullptr) owner_->post(units::msg::kKnobReleased, controlId_, controlTag_);
         return true;
     }
     if (dx == 0 && dy == 0) return false;
     const int delta = dragDelta(minimum_, maximum_, dx, dy);
     if (owner_ != nullptr)
-        owner_->post(widget_msg::kKnobTurned, controlId_, packKnobTurned(delta, controlTag_));
+        owner_->post(units::msg::kKnobTurned, controlId_, KnobTurned{controlTag_, delta}.pack());
     return false;
 }
 

@@ -1,6 +1,6 @@
 // CSKnob: a rotary knob drawn from a vertical frame strip, with its value box
 // below it. A press in the knob starts a drag; the drag reports value deltas
-// relative to the value at the press (40001) and its end (40002), and the
+// relative to the value at the press (msg::kKnobTurned) and its end (msg::kKnobReleased), and the
 // owner decides the new value. Typed values are applied through the knob
 // (applyTypedText), which gives the bits to merge into the channel word.
 // UI thread.
@@ -50,8 +50,8 @@ public:
 
     // 2 (a drag starts) when the point is inside the knob, else 0.
     int press(int x, int y);
-    // dx, dy from the press point. Button down: posts 40001 with the delta
-    // unless both are 0; returns false. Button up: posts 40002, ends the
+    // dx, dy from the press point. Button down: posts msg::kKnobTurned with the delta
+    // unless both are 0; returns false. Button up: posts msg::kKnobReleased, ends the
     // drag, returns true.
     bool drag(int dx, int dy, bool leftButtonDown);
 

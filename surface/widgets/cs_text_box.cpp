@@ -90,7 +90,7 @@ bool CSTextBox::click(int x, int y) {
 bool CSTextBox::clickPress(int x, int y) {
     pressed_ = rect_.contains(x, y);
     if (pressed_ && owner_ != nullptr)
-        owner_->post(widget_msg::kButtonPressed, controlId_, controlTag_);
+        owner_->post(units::msg::kButtonPressed, controlId_, controlTag_);
     return pressed_;
 }
 

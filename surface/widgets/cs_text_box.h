@@ -1,7 +1,7 @@
 // CSTextBox: a text or value box drawn from a skin image, with its text
 // centred in the box in the bitmap font. Editable boxes are selected by a
 // click and then take keys; click-only boxes (link and model) just report
-// the click (40000). The owner commits the text when a key returns
+// the click (msg::kButtonPressed). The owner commits the text when a key returns
 // Committed. UI thread.
 #pragma once
 
@@ -52,7 +52,7 @@ public:
     // selected yet (draws it, returns true).
     bool click(int x, int y);
     // Click-only boxes: pressed = the point is inside; when it is, posts
-    // 40000 (control id, control tag). Returns pressed.
+    // msg::kButtonPressed (control id, control tag). Returns pressed.
     bool clickPress(int x, int y);
     // A key for the selected box (Ignored when it is not selected, or for a
     // key that does nothing in the current state). The first key after the

@@ -42,6 +42,16 @@ std::int64_t packKnobTurned(int delta, int controlTag);
 int knobTurnedDelta(std::int64_t second);
 int knobTurnedTag(std::int64_t second);
 
+// The knob-turned message's second parameter as a typed event; a knob's
+// release carries its tag alone, which reads as a turn by 0.
+struct KnobTurned {
+    int tag = 0;
+    int delta = 0;
+
+    std::int64_t pack() const { return packKnobTurned(delta, tag); }
+    static KnobTurned unpack(std::int64_t second) { return {knobTurnedTag(second), knobTurnedDelta(second)}; }
+};
+
 // Frame of the 15-frame gain strips by value - minimum: microphone 14..80 dB
 // (67 entries), line/digital -10..+32 dB (43 entries).
 std::span<const int> micGainFrames();

@@ -35,14 +35,5 @@ public:
     void destroyCaret() override {}
 };
 
-// The notifications widgets post (private messages of the main window).
-namespace widget_msg {
-// first: control id, second: control tag. Buttons and click-only text boxes.
-inline constexpr std::uint32_t kButtonPressed = units::msg::kButtonPressed;
-// first: knob id, second: (delta << 16) | (tag & 0xFFFF), see packKnobTurned.
-inline constexpr std::uint32_t kKnobTurned = units::msg::kKnobTurned;
-// first: knob id, second: control tag.
-inline constexpr std::uint32_t kKnobReleased = units::msg::kKnobReleased;
-}  // namespace widget_msg
 
 }  // namespace quadrel::surface

@@ -66,7 +66,7 @@ protected:
         while (auto m = messages.take()) out.push_back(*m);
         return out;
     }
-    // The 40006 events with `code`, by global channel.
+    // The msg::kChannelChanged events with `code`, by global channel.
     std::vector<std::int64_t> events(std::int64_t code) {
         std::vector<std::int64_t> channels;
         for (const auto& m : takeMessages())
