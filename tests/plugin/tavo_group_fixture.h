@@ -18,7 +18,7 @@
 #include "bridge/server/pipe_listener.h"
 #include "plugin/framework/instance.h"
 #include "plugin/tavo/tavo_group.h"
-#include "tests/bridge_io/pipe_fixture.h"
+#include "tests/bridge/pipe_fixture.h"
 
 namespace quadrel::plugin::testing {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bridge/osc/osc_remote.h"
-#include "tests/bridge_osc/osc_printers.h"
-#include "tests/bridge_server/pipe_server_fixture.h"
+#include "tests/bridge/osc/osc_printers.h"
+#include "tests/bridge/server/pipe_server_fixture.h"
 
 namespace quadrel::test {
 

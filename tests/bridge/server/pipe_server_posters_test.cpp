@@ -4,7 +4,7 @@
 
 #include "persist/files/active_settings_units.h"
 #include "persist/files/settings_records.h"
-#include "tests/bridge_server/pipe_server_fixture.h"
+#include "tests/bridge/server/pipe_server_fixture.h"
 #include "units/edits.h"
 
 namespace quadrel::test {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bridge/osc/osc_message.h"
-#include "tests/bridge_osc/osc_printers.h"
+#include "tests/bridge/osc/osc_printers.h"
 
 namespace quadrel::osc {
 namespace {

@@ -7,7 +7,7 @@
 #include "bridge/osc/osc_address.h"
 #include "bridge/osc/osc_allowed.h"
 #include "bridge/osc/osc_values.h"
-#include "tests/bridge_osc/read_file.h"
+#include "tests/bridge/osc/read_file.h"
 
 namespace quadrel::osc {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "bridge/osc/osc_server.h"
-#include "tests/bridge_osc/osc_printers.h"
+#include "tests/bridge/osc/osc_printers.h"
 #include "tests/support/private_network.h"
 
 namespace quadrel::osc {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/pipe_socket.h"
-#include "tests/bridge_io/pipe_fixture.h"
+#include "tests/bridge/pipe_fixture.h"
 
 namespace quadrel::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "bridge/pipe_protocol.h"
-#include "tests/bridge_io/pipe_fixture.h"
+#include "tests/bridge/pipe_fixture.h"
 
 namespace quadrel::test {
 namespace {

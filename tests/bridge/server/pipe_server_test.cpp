@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bridge/server/emulation_names.h"
-#include "tests/bridge_server/pipe_server_fixture.h"
+#include "tests/bridge/server/pipe_server_fixture.h"
 #include "units/edits.h"
 
 namespace quadrel::test {

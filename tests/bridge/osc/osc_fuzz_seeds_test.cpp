@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bridge/osc/osc_message.h"
-#include "tests/bridge_osc/read_file.h"
+#include "tests/bridge/osc/read_file.h"
 
 namespace quadrel::osc {
 namespace {

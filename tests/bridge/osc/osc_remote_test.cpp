@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/bridge_osc/osc_remote_fixture.h"
+#include "tests/bridge/osc/osc_remote_fixture.h"
 #include "units/edits.h"
 
 namespace quadrel::test {

@@ -3,7 +3,7 @@
 // limit of eight.
 #include <gtest/gtest.h>
 
-#include "tests/bridge_osc/osc_remote_fixture.h"
+#include "tests/bridge/osc/osc_remote_fixture.h"
 #include "units/edits.h"
 
 namespace quadrel::test {

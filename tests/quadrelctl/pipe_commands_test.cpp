@@ -12,7 +12,7 @@
 #include "bridge/pipe_protocol.h"
 #include "bridge/server/pipe_listener.h"
 #include "tests/support/command_run.h"
-#include "tests/bridge_io/pipe_fixture.h"
+#include "tests/bridge/pipe_fixture.h"
 
 namespace quadrel::test {
 namespace {
