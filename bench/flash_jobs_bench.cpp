@@ -2,7 +2,7 @@
 // next to its floor: the measured cost of one transaction of each kind times
 // the number the job sends, erases included. Short runs: one restore of a
 // whole unit takes tens of seconds. Runs only in the private network
-// (scripts/bench.sh).
+// (scripts/checks/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -1,6 +1,6 @@
 // The cost of one transaction against a simulated unit over the test network,
 // next to its floor: the 1 ms wait before every send. Runs only in the private
-// network (scripts/bench.sh).
+// network (scripts/checks/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -9,7 +9,7 @@
 //     128 clip states encoded once and sent to each subscriber), as the
 //     process's CPU time (UI thread and server thread) per tick and as the
 //     UI thread's share alone, next to the 100 ms poll period.
-// Runs only in the private network (scripts/bench.sh, scripts/isolated).
+// Runs only in the private network (scripts/checks/bench.sh, scripts/run/isolated).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

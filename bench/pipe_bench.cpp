@@ -8,7 +8,7 @@
 //   - the meter stream: the main thread's work for one poll's meter events
 //     of 32 units x 4 channels (128 value messages written to the pipe),
 //     next to the 100 ms poll period it has to fit in.
-// Runs only in the private network (scripts/bench.sh, scripts/isolated).
+// Runs only in the private network (scripts/checks/bench.sh, scripts/run/isolated).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

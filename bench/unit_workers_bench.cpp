@@ -22,7 +22,7 @@
 // round_* is the wall time until every unit has answered one poll, apply_*
 // the UI thread's tick that then shows the 32 reports.
 //
-// Runs only in the private network (scripts/bench.sh, scripts/isolated).
+// Runs only in the private network (scripts/checks/bench.sh, scripts/run/isolated).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

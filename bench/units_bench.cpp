@@ -7,7 +7,7 @@
 //     worker threads), for 1, 8 and 32 units; floor 1 ms per unit (the wait
 //     before every send). What the program's UI thread costs with workers
 //     is unit_workers_bench's.
-// Runs only in the private network (scripts/bench.sh, scripts/isolated).
+// Runs only in the private network (scripts/checks/bench.sh, scripts/run/isolated).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

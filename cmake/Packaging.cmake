@@ -1,4 +1,4 @@
-# The Debian packages CPack makes (scripts/package.sh, and the package test
+# The Debian packages CPack makes (scripts/setup/package.sh, and the package test
 # on the test build): one package per install component.
 #   orvalink       the application, its desktop entry, icons, metainfo
 #   tavo-lv2       the LV2 bundle, where LV2 hosts look without LV2_PATH

@@ -27,7 +27,7 @@ struct ActiveEntry {
     // failures with lastFailure, the code of the last failed poll (0 none).
     int failures = 0;
     std::uint32_t lastFailure = 0;
-    // Run totals, for tools that report how the polls went (scripts/soak.sh).
+    // Run totals, for tools that report how the polls went (scripts/checks/soak.sh).
     std::uint64_t polls = 0;
     std::uint64_t failedPolls = 0;
 

@@ -2,7 +2,7 @@
 // user takes — the File menu's project load and save, a unit panel's unit
 // and channel file load and save, the reconnect click on a disconnected
 // unit, the close box — with the file dialogs and questions answered for
-// it. scripts/soak.sh, scripts/crash-store.sh and scripts/screenshots.sh
+// it. scripts/checks/soak.sh, scripts/checks/crash_store.sh and scripts/pictures/screenshots.sh
 // use it; the program turns it on only when ORVALINK_AUTOMATION names a
 // folder.
 //

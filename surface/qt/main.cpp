@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.remote = *remote;
-    // A script drives the program (scripts/soak.sh, scripts/crash-store.sh,
-    // scripts/screenshots.sh).
+    // A script drives the program (scripts/checks/soak.sh, scripts/checks/crash_store.sh,
+    // scripts/pictures/screenshots.sh).
     options.automationFolder = qEnvironmentVariable("ORVALINK_AUTOMATION").toStdString();
     quadrel::qt::Program program(std::move(options));
     return program.run();

@@ -1,4 +1,4 @@
-// ScreenshotDriver: for scripts/screenshots.sh only. When the automation
+// ScreenshotDriver: for scripts/pictures/screenshots.sh only. When the automation
 // (surface/app/automation.h) is asked "screenshots", the program walks
 // through a fixed tour once it is up and saves what the screen shows as PNG
 // files into the automation's folder: the units expanded, the same shrunk, the Device Setup dialog open,

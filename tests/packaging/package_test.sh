@@ -11,7 +11,7 @@
 #   package_test.sh BUILD_DIR VERSION APP_ID
 #
 # Runs no compiler: cpack installs what the build made. Run it inside
-# scripts/isolated (it starts the installed programs).
+# scripts/run/isolated (it starts the installed programs).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         for (const char* tool : {"lv2ls", "lv2info", "lv2apply", "lv2_validate", "sord_validate"})
             if (test::runCommand(std::string("command -v ") + tool).exitCode != 0)
-                GTEST_SKIP() << tool << " is not installed; scripts/install-deps.sh installs it";
+                GTEST_SKIP() << tool << " is not installed; scripts/setup/install_deps.sh installs it";
         std::filesystem::create_directories(folder.path() / "run");
         std::filesystem::create_directories(folder.path() / "home");
     }

@@ -21,7 +21,7 @@ std::string privateNetworkProblem() {
     }
     if_freenameindex(list);
     if (!foreign.empty() || !haveTestNet)
-        return "socket tests run only inside the private network (scripts/isolated); "
+        return "socket tests run only inside the private network (scripts/run/isolated); "
                "interfaces seen: " + (foreign.empty() ? std::string("no q0") : foreign);
     return {};
 }

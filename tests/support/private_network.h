@@ -1,5 +1,5 @@
 // Guard for tests that open sockets: they must run inside the private network
-// namespace (scripts/isolated), where the only interfaces are loopback and the
+// namespace (scripts/run/isolated), where the only interfaces are loopback and the
 // test network's veth pair. Anywhere else a broadcast would reach a real network.
 #pragma once
 

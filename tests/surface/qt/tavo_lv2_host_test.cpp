@@ -44,7 +44,7 @@ protected:
     void need(std::initializer_list<const char*> programs) {
         for (const char* p : programs)
             if (QStandardPaths::findExecutable(p).isEmpty())
-                GTEST_SKIP() << p << " is not installed; scripts/install-deps.sh installs it";
+                GTEST_SKIP() << p << " is not installed; scripts/setup/install_deps.sh installs it";
     }
     // Units and Orvalink up, its pipe listening.
     void startOrvalink() {

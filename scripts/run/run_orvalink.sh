@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, starts four simulated units
 # and Orvalink against them, all inside the private network namespace
-# (scripts/isolated). Orvalink finds the units by broadcast: at its first run
+# (scripts/run/isolated). Orvalink finds the units by broadcast: at its first run
 # it asks whether to add every unit found (answer Yes).
 #
-#   scripts/run-orvalink.sh
+#   scripts/run/run_orvalink.sh
 #
 # Where the window appears:
 #   - on your desktop, when DISPLAY names a local X server (":0") or
@@ -13,17 +13,17 @@
 #     namespace shares);
 #   - otherwise on a virtual display of its own (Xvfb :78 with a window
 #     manager). Take a picture of it from another terminal with
-#     scripts/snapshot.sh FILE.png
+#     scripts/run/snapshot.sh FILE.png
 # Closing the window (or Ctrl-C) ends everything. QUADREL_BUILD_DIR picks the
 # build folder (default build/); QUADREL_UNITS the number of units (1-8).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${QUADREL_BUILD_DIR:-build}
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target orvalink quadrel-sim
-  exec scripts/isolated "$0" "$@"
+  exec scripts/run/isolated "$0" "$@"
 fi
 
 count=${QUADREL_UNITS:-4}
@@ -63,7 +63,7 @@ else
     pids+=($!)
   fi
   echo "No desktop here: Orvalink runs on the virtual display $display."
-  echo "See it from another terminal:  scripts/snapshot.sh orvalink.png"
+  echo "See it from another terminal:  scripts/run/snapshot.sh orvalink.png"
 fi
 
 # ---- the units ----

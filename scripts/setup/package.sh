@@ -6,8 +6,8 @@
 # then runs lintian on each; an error from it fails the run. Install them
 # with: sudo apt install ./dist/*.deb
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+cd "$(dirname "$0")/../.."
+scripts/setup/install_deps.sh
 
 cmake --preset release
 cmake --build build-release

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# A PNG of the virtual display that scripts/run-orvalink.sh uses when there
+# A PNG of the virtual display that scripts/run/run_orvalink.sh uses when there
 # is no desktop (Xvfb keeps its screen in /tmp/orvalink-display/Xvfb_screen0,
 # an XWD image). Run it from any terminal while Orvalink runs:
 #
-#   scripts/snapshot.sh [FILE.png]        (default orvalink.png)
+#   scripts/run/snapshot.sh [FILE.png]        (default orvalink.png)
 set -euo pipefail
 out=${1:-orvalink.png}
 screen=${QUADREL_SCREEN:-/tmp/orvalink-display/Xvfb_screen0}
 if [ ! -e "$screen" ]; then
-  echo "no virtual display at $screen: is scripts/run-orvalink.sh running without a desktop?" >&2
+  echo "no virtual display at $screen: is scripts/run/run_orvalink.sh running without a desktop?" >&2
   exit 1
 fi
 python3 - "$screen" "$out" <<'EOF'

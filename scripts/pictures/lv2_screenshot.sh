@@ -4,20 +4,20 @@
 # driver and jalv.gtk3 on a virtual display (Xvfb, openbox), taken with xwd
 # and turned into a PNG here.
 #
-#   scripts/lv2-screenshot.sh [OUTPUT_PNG]     (default docs/tavo-lv2-jalv.png)
+#   scripts/pictures/lv2_screenshot.sh [OUTPUT_PNG]     (default docs/tavo-lv2-jalv.png)
 #
-# Everything runs inside the private network namespace (scripts/isolated).
+# Everything runs inside the private network namespace (scripts/run/isolated).
 # QUADREL_BUILD_DIR picks the build folder (default build/).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${QUADREL_BUILD_DIR:-build}
 out=$(realpath -m "${1:-docs/tavo-lv2-jalv.png}")
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target orvalink quadrel-sim quadrelctl tavo_lv2_bundle
   mkdir -p "$(dirname "$out")"
-  exec scripts/isolated "$0" "$out"
+  exec scripts/run/isolated "$0" "$out"
 fi
 
 work=$(mktemp -d)

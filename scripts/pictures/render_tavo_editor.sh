@@ -4,14 +4,14 @@
 # instance of Unit 1 Chn 1 whose settings are made in its editor (an
 # emulation chosen from the popup), which then clips. Runs inside the
 # private network namespace.
-#   scripts/render-tavo-editor.sh [OUTFILE]     (default: docs/tavo-editor.png)
+#   scripts/pictures/render_tavo_editor.sh [OUTFILE]     (default: docs/tavo-editor.png)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 out=${1:-docs/tavo-editor.png}
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target tavo-host Tavo orvalink quadrel-sim quadrelctl
-  exec env QUADREL_ISOLATED=1 scripts/isolated "$0" "$@"
+  exec env QUADREL_ISOLATED=1 scripts/run/isolated "$0" "$@"
 fi
 try=$(mktemp -d)
 pids=()

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, starts four simulated units
 # and lists them with `quadrelctl scan`, all inside the private network
-# namespace. Extra arguments replace `scan` (e.g. scripts/demo.sh show 10.77.0.11).
+# namespace. Extra arguments replace `scan` (e.g. scripts/run/demo.sh show 10.77.0.11).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target quadrel-sim quadrelctl
-  exec scripts/isolated "$0" "$@"
+  exec scripts/run/isolated "$0" "$@"
 fi
 
 units=(10.77.0.11 10.77.0.12 10.77.0.13 10.77.0.14)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Soak: Orvalink left running for MINUTES while the units, the network and
-# the people around it misbehave, then checked (scripts/soak.py holds the
+# the people around it misbehave, then checked (scripts/checks/soak.py holds the
 # run and its checks).
 #
-#   scripts/soak.sh [--seed N] [MINUTES] [UNITS]   (default 30 minutes, 8 units)
+#   scripts/checks/soak.sh [--seed N] [MINUTES] [UNITS]   (default 30 minutes, 8 units)
 #
 # UNITS simulated units per build, a quarter of them (at least one) kept
 # outside the application, some of Orvalink's losing 30 % of their requests
@@ -21,7 +21,7 @@
 #
 # It runs the plain build (build/) and the ASan+UBSan build (build-asan/,
 # the asan preset) side by side, each with its own units and display, in one
-# private network (scripts/isolated). SOAK_BUILDS="build" runs only the plain
+# private network (scripts/run/isolated). SOAK_BUILDS="build" runs only the plain
 # one (the test command's short run does so, to keep CI short).
 # SOAK_GATE=invariants makes only a crash, a sanitizer report, a thread left
 # behind or memory growth fail the run (the test command's short run); the
@@ -31,7 +31,7 @@
 # again (its seed is printed at the start and in the table); without it
 # every run draws a new seed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 seed=${SOAK_SEED:-}
 positional=()
 while [ $# -gt 0 ]; do
@@ -52,7 +52,7 @@ builds=${SOAK_BUILDS:-build build-asan}
 out=${SOAK_OUT:-/tmp/quadrel-soak-$$}
 
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   for b in $builds; do
     case "$b" in
       build) cmake --preset default >/dev/null ;;
@@ -67,8 +67,8 @@ if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
   esac
   # One namespace for the whole soak: two lanes of units need the room.
   exec env QUADREL_HOSTS=$((2 * units + 4)) SOAK_OUT="$out" SOAK_BUILDS="$builds" SOAK_SEED="$seed" \
-    scripts/isolated "$0" "$minutes" "$units"
+    scripts/run/isolated "$0" "$minutes" "$units"
 fi
 
 # shellcheck disable=SC2086
-exec python3 -B scripts/soak.py "$minutes" "$units" --builds $builds --out "$out" ${seed:+--seed "$seed"}
+exec python3 -B scripts/checks/soak.py "$minutes" "$units" --builds $builds --out "$out" ${seed:+--seed "$seed"}

@@ -5,21 +5,21 @@
 # the plug-in's chunk and layout strings, pictures) must refuse bad input without crashing,
 # leaking or running into undefined behaviour.
 #
-#   scripts/fuzz.sh                      30 seconds per target
-#   scripts/fuzz.sh 600                  ten minutes per target
-#   scripts/fuzz.sh 1800 10000000        until 10 million executions, at most
+#   scripts/checks/fuzz.sh                      30 seconds per target
+#   scripts/checks/fuzz.sh 600                  ten minutes per target
+#   scripts/checks/fuzz.sh 1800 10000000        until 10 million executions, at most
 #                                        30 minutes per target
-#   FUZZ_JOBS=2 scripts/fuzz.sh ...      two targets at a time
-#   FUZZ_TARGETS="reply_frame_fuzz pipe_server_fuzz" scripts/fuzz.sh ...
+#   FUZZ_JOBS=2 scripts/checks/fuzz.sh ...      two targets at a time
+#   FUZZ_TARGETS="reply_frame_fuzz pipe_server_fuzz" scripts/checks/fuzz.sh ...
 #
 # Ends with a table (target, executions, seconds, executions per second,
 # result). A crash, leak or sanitizer report leaves its input in
 # build-fuzz/findings/ and fails the run. Runs inside the private network.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 if [ -z "${QUADREL_ISOLATED:-}" ]; then
-  scripts/install-deps.sh
-  exec scripts/isolated env QUADREL_ISOLATED=1 "$0" "$@"
+  scripts/setup/install_deps.sh
+  exec scripts/run/isolated env QUADREL_ISOLATED=1 "$0" "$@"
 fi
 seconds=${1:-30}
 runs=${2:-0}

@@ -6,24 +6,24 @@
 # and the Update Firmware dialog, both in the middle of their jobs, and a
 # unit shown disconnected.
 #
-#   scripts/screenshots.sh [OUTPUT_FOLDER]     (default docs/)
+#   scripts/pictures/screenshots.sh [OUTPUT_FOLDER]     (default docs/)
 #
-# Everything runs inside the private network namespace (scripts/isolated) on
+# Everything runs inside the private network namespace (scripts/run/isolated) on
 # a virtual display of its own (Xvfb, with a window manager when one is
 # installed), with a fresh settings store. The program walks through the
 # pictures itself (its automation's "screenshots" request, see
 # surface/qt/screenshot_driver.h); this script silences the third unit when the program asks for it.
 # QUADREL_BUILD_DIR picks the build folder (default build/).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${QUADREL_BUILD_DIR:-build}
 out=$(realpath -m "${1:-docs}")
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target orvalink quadrel-sim quadrelctl
   mkdir -p "$out"
-  exec scripts/isolated "$0" "$out"
+  exec scripts/run/isolated "$0" "$out"
 fi
 
 work=$(mktemp -d)

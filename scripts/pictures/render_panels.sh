@@ -4,15 +4,15 @@
 # the disconnected and reserved pictures, and one panel read live from a
 # simulated unit that holds a link. Runs inside the private network
 # namespace (the live panel talks to quadrel-sim).
-#   scripts/render-panels.sh [OUTDIR]        (default: docs)
+#   scripts/pictures/render_panels.sh [OUTDIR]        (default: docs)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 out=${1:-docs}
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target quadrel-render quadrel-sim quadrelctl
-  exec env QUADREL_ISOLATED=1 scripts/isolated "$0" "$@"
+  exec env QUADREL_ISOLATED=1 scripts/run/isolated "$0" "$@"
 fi
 mkdir -p "$out"
 render=build/surface/render/quadrel-render

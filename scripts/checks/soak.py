@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The soak run behind scripts/soak.sh (run it through that script: it builds
+"""The soak run behind scripts/checks/soak.sh (run it through that script: it builds
 and enters the private network first).
 
 For each build folder given (a "lane": the plain build, the ASan+UBSan build)
@@ -268,7 +268,7 @@ class Lane:
         e["ASAN_OPTIONS"] = f"log_path={san}/asan-{tool}:detect_leaks=1:abort_on_error=0"
         e["UBSAN_OPTIONS"] = f"log_path={san}/ubsan-{tool}:print_stacktrace=1:halt_on_error=0"
         e["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                           "lsan-suppressions.txt")
+                                                           "lsan_suppressions.txt")
         return e
 
     def binary(self, rel):
@@ -2000,7 +2000,7 @@ def main():
     args = ap.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1, 1_000_000)
-    print(f"soak: seed {args.seed} (scripts/soak.sh --seed {args.seed} makes the same choices)", flush=True)
+    print(f"soak: seed {args.seed} (scripts/checks/soak.sh --seed {args.seed} makes the same choices)", flush=True)
     os.makedirs(args.out, exist_ok=True)
     lanes = []
     for i, build in enumerate(args.builds):

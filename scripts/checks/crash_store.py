@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Crash consistency behind scripts/crash-store.sh (run it through that
+"""Crash consistency behind scripts/checks/crash_store.sh (run it through that
 script: it builds and enters the private network first).
 
 Each round kills one writer with SIGKILL at a random moment while it writes,

@@ -5,19 +5,19 @@
 # process's CPU time and resident memory from /proc over a window and prints
 # the CPU share (of one core) and the memory.
 #
-#   scripts/idle-cost.sh [UNITS] [SECONDS]          (default 8 units, 30 s)
+#   scripts/checks/idle_cost.sh [UNITS] [SECONDS]          (default 8 units, 30 s)
 # IDLE_WIDTH=PIXELS makes the window that wide instead (fewer units in
 # sight); QUADREL_BUILD_DIR picks the build folder (default build/).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${QUADREL_BUILD_DIR:-build}
 units=${1:-8}
 seconds=${2:-30}
 if [ "${QUADREL_ISOLATED:-}" != 1 ]; then
-  scripts/install-deps.sh
+  scripts/setup/install_deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target orvalink quadrel-sim quadrelctl >/dev/null
-  exec scripts/isolated "$0" "$units" "$seconds"
+  exec scripts/run/isolated "$0" "$units" "$seconds"
 fi
 
 work=$(mktemp -d)

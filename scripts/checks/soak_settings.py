@@ -1,4 +1,4 @@
-"""The unit's settings as the soak follows them (scripts/soak.py): which
+"""The unit's settings as the soak follows them (scripts/checks/soak.py): which
 parameter words and bits each setting is, the edit rules every road obeys
 (the same as units/edits.h), and the changes a road can make to a channel.
 
