@@ -29,6 +29,12 @@ ErrorCode Module::newPlugIn() {
     return kOk;
 }
 
+void Module::registerTypes() {
+    if (!group_ || typesRegistered_) return;
+    group_->hostRegisterTypes();
+    typesRegistered_ = true;
+}
+
 void Module::close() {
     if (opens_ == 0) return;
     if (--opens_ == 0) {
@@ -39,6 +45,7 @@ void Module::close() {
 
 void Module::release() {
     group_.reset();
+    typesRegistered_ = false;
     if (resourcesOpen_) resources_->close();
     resourcesOpen_ = false;
 }

@@ -4,10 +4,14 @@
 // (the module's own path with ".rsr" appended); the last close destroys the
 // group and closes the resources. A format adapter keeps one Module per
 // loaded module and forwards its entry points to it.
+//
+// Nothing here locks by itself: an adapter whose host opens, closes and asks
+// for types on several threads at once holds mutex() around those calls.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,10 +45,23 @@ public:
     // Creates the group unless there is one (the first open calls it too):
     // kOk, or kGroupCreationFailed when the factory gives none.
     [[nodiscard]] ErrorCode newPlugIn();
+    // Registers the group's types unless this group did already: hosts ask
+    // for the types again and again, and a group may wait for its peers while
+    // it registers them. Nothing without a group. The mark goes with the
+    // group, so a group made after the last close registers its own.
+    void registerTypes();
 
     Group* group() const { return group_.get(); }
     int openCount() const { return opens_; }
+    bool typesRegistered() const { return typesRegistered_; }
     const std::string& resourcePath() const { return resourcePath_; }
+    // Whether the first open could open the resource file (the module works
+    // on without it); false again once the last close has closed it.
+    bool resourcesOpen() const { return resourcesOpen_; }
+    // For adapters whose host calls from several threads (see above). Never
+    // to be held while an instance waits for an answer from outside: every
+    // other open and close of the host would wait with it.
+    std::mutex& mutex() { return mutex_; }
 
 private:
     void release();
@@ -57,6 +74,8 @@ private:
     int opens_ = 0;
     ErrorCode firstResult_ = kOk;
     bool resourcesOpen_ = false;
+    bool typesRegistered_ = false;
+    std::mutex mutex_;
 };
 
 // Defined by the plug-in: its group factory, which the format adapter hands

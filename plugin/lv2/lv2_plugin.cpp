@@ -3,8 +3,6 @@
 // per loaded binary keeps the process group from the first instance to the
 // last; the plug-in's message boxes go to the host's log (else the standard
 // error). The settings chunk travels as LV2 state.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "bridge/pipe_protocol.h"
 #include "plugin/framework/group.h"
 #include "plugin/framework/module.h"
+#include "plugin/framework/module_path.h"
 #include "plugin/framework/resource_file.h"
 #include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
@@ -56,12 +55,9 @@ public:
 struct ModuleState {
     LogHost host;
     fw::PictureResourceFile resources;  // tavo.so.rsr: the editor's pictures
+    // Its mutex() guards the open count, the group's life and the types'
+    // registration, for instantiate and cleanup on any host thread.
     fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
-    bool typesRegistered = false;
-    // The module's open count, its group's life and the types' registration,
-    // for instantiate and cleanup on any host thread. Never held while an
-    // instance waits for Orvalink.
-    std::mutex mutex;
 };
 
 // The state lives until the binary is unloaded, then goes if no instance is
@@ -73,7 +69,7 @@ struct ModuleStateHolder {
     ~ModuleStateHolder() {
         bool inUse = false;
         {
-            std::lock_guard guard(state->mutex);
+            std::lock_guard guard(state->module.mutex());
             inUse = state->module.openCount() != 0;
         }
         if (inUse) (void)state.release();  // deliberately kept: instances still use it
@@ -85,11 +81,7 @@ ModuleState& moduleState() {
     return *holder.state;
 }
 
-std::string binaryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleState), &info) == 0 || !info.dli_fname) return {};
-    return info.dli_fname;
-}
+std::string binaryPath() { return fw::loadedFileOf(reinterpret_cast<const void*>(&moduleState)); }
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (; features && *features; ++features)
@@ -123,7 +115,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
     } logScope;
     fw::Group* group = nullptr;
     {
-        std::lock_guard guard(s.mutex);
+        std::lock_guard guard(s.module.mutex());
         if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
             s.module.close();
             return nullptr;
@@ -131,10 +123,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
         group = s.module.group();
         // The first instance waits here for Orvalink's unit count (up to
         // 5 s); every instance needs the types it registers.
-        if (!s.typesRegistered) {
-            group->hostRegisterTypes();
-            s.typesRegistered = true;
-        }
+        s.module.registerTypes();
     }
     // Binding the channel waits for Orvalink's answers, up to about 10 s:
     // outside the module's lock, so that the host's other instances are
@@ -145,8 +134,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
         if (created.error == fw::kUnknownPluginType)
             s.host.showMessage("", "Tavo: " + std::string(descriptor->URI) +
                                        " is not a channel Orvalink offers now (is Orvalink running?)");
-        std::lock_guard guard(s.mutex);
-        if (s.module.openCount() == 1) s.typesRegistered = false;
+        std::lock_guard guard(s.module.mutex());
         s.module.close();
         return nullptr;
     }
@@ -181,9 +169,8 @@ void cleanup(LV2_Handle handle) {
     self->stopSignal.notify_all();
     if (self->service.joinable()) self->service.join();
     ModuleState& s = moduleState();
-    std::lock_guard guard(s.mutex);
+    std::lock_guard guard(s.module.mutex());
     self->adapted.reset();  // releases the channel while the group lives
-    if (s.module.openCount() == 1) s.typesRegistered = false;
     s.module.close();
 }
 

@@ -6,8 +6,6 @@
 #define TAVO_MODULE_EXPORTS
 #include "plugin/module/module_abi.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -22,31 +20,13 @@
 #include "plugin/framework/editor_view.h"
 #include "plugin/framework/instance.h"
 #include "plugin/framework/module.h"
+#include "plugin/framework/module_path.h"
 #include "plugin/tavo/tavo_process.h"
 
 namespace quadrel::plugin {
 namespace {
 
 namespace fw = framework;
-
-// The module's resource file: its pictures, read whole at the first open.
-class FileResources final : public fw::ResourceFile {
-public:
-    bool open(const std::string& path) override {
-        open_ = pictures_.open(path);
-        return open_;
-    }
-    void close() override {
-        pictures_.close();
-        open_ = false;
-    }
-    std::optional<surface::Surface> picture(int number) const override { return pictures_.picture(number); }
-    bool isOpen() const { return open_; }
-
-private:
-    fw::PictureResourceFile pictures_;
-    bool open_ = false;
-};
 
 // Message boxes go to the host's handler, else to the standard error.
 class MessageHost final : public fw::HostServices {
@@ -70,9 +50,8 @@ private:
 
 struct ModuleState {
     MessageHost host;
-    FileResources resources;
+    fw::PictureResourceFile resources;  // libTavo.so.rsr: the editor's pictures
     fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
-    bool typesRegistered = false;
     std::mutex mutex;  // guards the instance list
     std::vector<std::unique_ptr<fw::Instance>> instances;
     // Open editors by instance; only the user-interface thread touches them.
@@ -82,13 +61,6 @@ struct ModuleState {
 ModuleState& state() {
     static ModuleState s;
     return s;
-}
-
-// This module's own file, as the dynamic loader knows it.
-std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&PlugInOpen), &info) == 0 || !info.dli_fname) return {};
-    return info.dli_fname;
 }
 
 fw::Group* group() { return state().module.group(); }
@@ -123,13 +95,7 @@ int32_t giveBytes(std::span<const char> bytes, char* buffer, int32_t size) {
     return static_cast<int32_t>(bytes.size());
 }
 
-void registerTypes() {
-    ModuleState& s = state();
-    if (!s.typesRegistered && group()) {
-        group()->hostRegisterTypes();
-        s.typesRegistered = true;
-    }
-}
+void registerTypes() { state().module.registerTypes(); }
 
 void destroyAllInstances() {
     ModuleState& s = state();
@@ -145,7 +111,7 @@ void destroyAllInstances() {
 // ---- The routines ----
 
 int32_t resourcePath(char* buffer, int32_t size, int32_t* opened) {
-    if (opened) *opened = state().resources.isOpen() ? 1 : 0;
+    if (opened) *opened = state().module.resourcesOpen() ? 1 : 0;
     return giveText(state().module.resourcePath(), buffer, size);
 }
 
@@ -460,17 +426,13 @@ __attribute__((visibility("default"))) TavoError GetRoutineDescriptor(int32_t se
 }
 
 __attribute__((visibility("default"))) TavoError PlugInOpen(int32_t code) {
-    auto& s = state();
-    const TavoError result = s.module.open(code, quadrel::plugin::modulePath());
-    return result;
+    // This module's own file, as the dynamic loader knows it.
+    return state().module.open(code, fw::loadedFileOf(reinterpret_cast<const void*>(&PlugInOpen)));
 }
 
 __attribute__((visibility("default"))) void PlugInClose(void) {
     auto& s = state();
-    if (s.module.openCount() == 1) {
-        quadrel::plugin::destroyAllInstances();
-        s.typesRegistered = false;
-    }
+    if (s.module.openCount() == 1) quadrel::plugin::destroyAllInstances();
     s.module.close();
 }
 

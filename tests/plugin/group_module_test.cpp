@@ -2,10 +2,13 @@
 // page tables, and the counted opens that keep one group per process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin/framework/module.h"
+#include "plugin/framework/module_path.h"
 #include "tests/plugin/test_plugin.h"
 
 namespace quadrel::plugin::framework {
@@ -182,6 +185,107 @@ TEST(Module, UnopenableResourcesAreNotClosed) {
     ASSERT_EQ(m.open(kModuleOpenCode, "/x/libTavo.so"), kOk);
     m.close();
     EXPECT_EQ(resources.closes, 0);
+}
+
+// The host asks for the types whenever it likes (libTavo.so's callers at every
+// type count, LV2 at every instance); each group registers them once in its
+// life. Steps: o open, c close, n NewPlugIn, r register.
+TEST(Module, TypesAreRegisteredOncePerGroup) {
+    struct Row {
+        const char* steps;
+        int registrations;  // by the group there is at the end; -1: there is none
+        bool registered;
+    };
+    const Row rows[] = {
+        {"r", -1, false},      // no group to register with
+        {"orr", 1, true},      // asked again: still once
+        {"oorcr", 1, true},    // a close that is not the last keeps them
+        {"orc", -1, false},    // the last close ends them with the group
+        {"orco", 0, false},    // the next group has not registered yet
+        {"orcor", 1, true},    // and then registers its own
+        {"nr", 1, true},       // NewPlugIn's group, before any open
+        {"nrorc", -1, false},  // which goes at the last close like any other
+    };
+    for (const Row& row : rows) {
+        RecordingHost host;
+        Module m([](HostServices& h) { return std::make_unique<TestGroup>(h); }, host);
+        for (const char* step = row.steps; *step; ++step) {
+            switch (*step) {
+            case 'o': ASSERT_EQ(m.open(kModuleOpenCode, "/x/libTavo.so"), kOk) << row.steps; break;
+            case 'c': m.close(); break;
+            case 'n': ASSERT_EQ(m.newPlugIn(), kOk) << row.steps; break;
+            case 'r': m.registerTypes(); break;
+            }
+        }
+        const auto* group = static_cast<const TestGroup*>(m.group());
+        EXPECT_EQ(group ? group->typeRegistrations : -1, row.registrations) << row.steps;
+        EXPECT_EQ(m.typesRegistered(), row.registered) << row.steps;
+        if (group) {
+            EXPECT_EQ(group->types().types().size(), row.registered ? 2u : 0u) << row.steps;
+        }
+    }
+}
+
+// What libTavo.so's resource-path routine reports as "opened".
+TEST(Module, ResourcesAreOpenFromTheFirstOpenToTheLastClose) {
+    struct Row {
+        const char* what;
+        bool openable;
+        bool groupMade;
+        bool openWhileOpen;
+    };
+    const Row rows[] = {
+        {"a resource file", true, true, true},
+        {"none next to the module", false, true, false},
+        {"no group: the open is undone", true, false, false},
+    };
+    for (const Row& row : rows) {
+        RecordingHost host;
+        RecordingResources resources;
+        resources.openable = row.openable;
+        Module m([&](HostServices& h) { return row.groupMade ? std::make_unique<TestGroup>(h) : nullptr; },
+                 host, &resources);
+        EXPECT_FALSE(m.resourcesOpen()) << row.what;
+        (void)m.open(kModuleOpenCode, "/x/libTavo.so");
+        (void)m.open(kModuleOpenCode, "/x/libTavo.so");
+        EXPECT_EQ(m.resourcesOpen(), row.openWhileOpen) << row.what;
+        m.close();
+        EXPECT_EQ(m.resourcesOpen(), row.openWhileOpen) << row.what << ": one open left";
+        m.close();
+        EXPECT_FALSE(m.resourcesOpen()) << row.what;
+    }
+}
+
+int anObjectOfThisProgram = 0;
+void aFunctionOfThisProgram() {}
+
+// Adapters find their module's file (and its resource file next to it) from
+// an address inside the module.
+TEST(LoadedFile, IsTheFileOfTheModuleHoldingTheAddress) {
+    const int onTheStack = 0;
+    const auto onTheHeap = std::make_unique<int>(0);
+    struct Row {
+        const char* what;
+        const void* anchor;
+        bool inThisProgram;
+    };
+    const Row rows[] = {
+        {"a function", reinterpret_cast<const void*>(&aFunctionOfThisProgram), true},
+        {"an object", &anObjectOfThisProgram, true},
+        {"null", nullptr, false},
+        {"the stack", &onTheStack, false},
+        {"the heap", onTheHeap.get(), false},
+    };
+    // The loader names the program as it was started; its name is the same.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    for (const Row& row : rows) {
+        const std::string file = loadedFileOf(row.anchor);
+        if (row.inThisProgram) {
+            EXPECT_EQ(std::filesystem::path(file).filename(), program.filename()) << row.what;
+        } else {
+            EXPECT_EQ(file, "") << row.what;
+        }
+    }
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ class TestGroup : public Group {
 public:
     using Group::Group;
     bool refuse = false;
+    int typeRegistrations = 0;
 
 protected:
     void registerViewClasses(ViewFactory& factory) override {
@@ -84,6 +85,7 @@ protected:
         factory.registerTextStyle("labels", 3, -42);
     }
     void registerTypes(TypeRegistry& registry) override {
+        ++typeRegistrations;
         auto factory = [](const PluginType& t, Group& g) { return std::make_unique<TestInstance>(t, g); };
         PluginType offline{kOfflineType, fourCharCode("zqkm"), "Test\nT", 0, 0, ProcessForm::Offline, factory, {}, {}};
         PluginType realtime = offline;
