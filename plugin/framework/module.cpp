@@ -44,6 +44,7 @@ void Module::close() {
 }
 
 void Module::release() {
+    instances_.clear();  // a group outlives its instances
     group_.reset();
     typesRegistered_ = false;
     if (resourcesOpen_) resources_->close();

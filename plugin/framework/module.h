@@ -2,11 +2,13 @@
 // plug-in. Opens are counted; the first creates the one group of the process
 // (through the plug-in's group factory) and opens the module's resource file
 // (the module's own path with ".rsr" appended); the last close destroys the
-// group and closes the resources. A format adapter keeps one Module per
-// loaded module and forwards its entry points to it.
+// instances still registered, then the group, and closes the resources. A
+// format adapter keeps one Module per loaded module and forwards its entry
+// points to it.
 //
-// Nothing here locks by itself: an adapter whose host opens, closes and asks
-// for types on several threads at once holds mutex() around those calls.
+// Apart from the instance registry, nothing here locks by itself: an adapter
+// whose host opens, closes and asks for types on several threads at once
+// holds mutex() around those calls.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,7 @@
 #include "plugin/framework/errors.h"
 #include "plugin/framework/group.h"
 #include "plugin/framework/host_services.h"
+#include "plugin/framework/instance_registry.h"
 #include "plugin/framework/resource_file.h"
 
 namespace quadrel::plugin::framework {
@@ -40,7 +43,8 @@ public:
     // The first open gives kOk or kGroupCreationFailed; later opens only count
     // and give the first open's result.
     [[nodiscard]] ErrorCode open(int code, std::string_view modulePath);
-    // Counts an open down; the last one releases the group and resources.
+    // Counts an open down; the last one destroys the registered instances,
+    // then releases the group and resources.
     void close();
     // Creates the group unless there is one (the first open calls it too):
     // kOk, or kGroupCreationFailed when the factory gives none.
@@ -62,6 +66,8 @@ public:
     // to be held while an instance waits for an answer from outside: every
     // other open and close of the host would wait with it.
     std::mutex& mutex() { return mutex_; }
+    // The instances of adapters whose host holds only handles.
+    InstanceRegistry& instances() { return instances_; }
 
 private:
     void release();
@@ -70,6 +76,7 @@ private:
     HostServices& host_;
     ResourceFile* resources_;
     std::unique_ptr<Group> group_;
+    InstanceRegistry instances_;  // after the group: destroyed before it
     std::string resourcePath_;
     int opens_ = 0;
     ErrorCode firstResult_ = kOk;

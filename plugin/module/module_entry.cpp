@@ -1,7 +1,7 @@
 // libTavo.so's entry points: the four exports a host finds with dlsym, and
 // the routine table behind GetRoutineDescriptor. One Module per loaded
-// module keeps the counted opens, the resource file and the process group;
-// the instances the host creates are kept here so that a bad handle is
+// module keeps the counted opens, the resource file and the process group,
+// and registers the instances the host creates, so that a bad handle is
 // refused and the last close destroys them before the group.
 #define TAVO_MODULE_EXPORTS
 #include "plugin/module/module_abi.h"
@@ -11,7 +11,6 @@
 #include <map>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,8 +51,6 @@ struct ModuleState {
     MessageHost host;
     fw::PictureResourceFile resources;  // libTavo.so.rsr: the editor's pictures
     fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
-    std::mutex mutex;  // guards the instance list
-    std::vector<std::unique_ptr<fw::Instance>> instances;
     // Open editors by instance; only the user-interface thread touches them.
     std::map<fw::Instance*, std::unique_ptr<fw::EditorView>> editors;
 };
@@ -65,13 +62,7 @@ ModuleState& state() {
 
 fw::Group* group() { return state().module.group(); }
 
-fw::Instance* find(TavoInstance* handle) {
-    ModuleState& s = state();
-    std::lock_guard lock(s.mutex);
-    for (const auto& i : s.instances)
-        if (reinterpret_cast<TavoInstance*>(i.get()) == handle) return i.get();
-    return nullptr;
-}
+fw::Instance* find(TavoInstance* handle) { return state().module.instances().find(handle); }
 
 fw::Control* control(TavoInstance* handle, int32_t index) {
     fw::Instance* instance = find(handle);
@@ -96,17 +87,6 @@ int32_t giveBytes(std::span<const char> bytes, char* buffer, int32_t size) {
 }
 
 void registerTypes() { state().module.registerTypes(); }
-
-void destroyAllInstances() {
-    ModuleState& s = state();
-    s.editors.clear();
-    std::vector<std::unique_ptr<fw::Instance>> gone;
-    {
-        std::lock_guard lock(s.mutex);
-        gone.swap(s.instances);
-    }
-    gone.clear();
-}
 
 // ---- The routines ----
 
@@ -147,26 +127,13 @@ TavoError createInstance(uint32_t typeId, TavoInstance** out) {
     registerTypes();
     fw::CreatedInstance created = group()->hostCreateInstance(typeId);
     if (created.error != fw::kOk) return created.error;
-    *out = reinterpret_cast<TavoInstance*>(created.instance.get());
-    ModuleState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.instances.push_back(std::move(created.instance));
+    *out = reinterpret_cast<TavoInstance*>(state().module.instances().add(std::move(created.instance)));
     return fw::kOk;
 }
 
 void destroyInstance(TavoInstance* handle) {
-    ModuleState& s = state();
-    std::unique_ptr<fw::Instance> gone;
-    {
-        std::lock_guard lock(s.mutex);
-        const auto it = std::find_if(s.instances.begin(), s.instances.end(), [&](const auto& i) {
-            return reinterpret_cast<TavoInstance*>(i.get()) == handle;
-        });
-        if (it == s.instances.end()) return;
-        s.editors.erase(it->get());
-        gone = std::move(*it);
-        s.instances.erase(it);
-    }
+    const std::unique_ptr<fw::Instance> gone = state().module.instances().remove(handle);
+    if (gone) state().editors.erase(gone.get());  // the editor before its instance
 }
 
 int32_t controlCount(TavoInstance* handle) {
@@ -432,7 +399,9 @@ __attribute__((visibility("default"))) TavoError PlugInOpen(int32_t code) {
 
 __attribute__((visibility("default"))) void PlugInClose(void) {
     auto& s = state();
-    if (s.module.openCount() == 1) quadrel::plugin::destroyAllInstances();
+    // The last close: the editors before their instances, which the module
+    // destroys before the group.
+    if (s.module.openCount() == 1) s.editors.clear();
     s.module.close();
 }
 
