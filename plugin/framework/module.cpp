@@ -35,6 +35,16 @@ void Module::registerTypes() {
     typesRegistered_ = true;
 }
 
+Group* Module::openForInstance(std::string_view modulePath) {
+    std::lock_guard lock(mutex_);
+    if (open(kModuleOpenCode, modulePath) != kOk) {
+        close();
+        return nullptr;
+    }
+    registerTypes();
+    return group_.get();
+}
+
 void Module::close() {
     if (opens_ == 0) return;
     if (--opens_ == 0) {

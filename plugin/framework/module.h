@@ -31,10 +31,22 @@ inline constexpr std::string_view kResourceSuffix = ".rsr";
 // Builds the plug-in's group; nullptr when it cannot be created.
 using GroupFactory = std::function<std::unique_ptr<Group>(HostServices&)>;
 
+// Defined by the plug-in: its group factory, the one a format adapter's
+// Module uses (as the plug-in code never names the adapter).
+std::unique_ptr<Group> createPluginGroup(HostServices& host);
+
 class Module {
 public:
     Module(GroupFactory factory, HostServices& host, ResourceFile* resources = nullptr)
         : factory_(std::move(factory)), host_(host), resources_(resources) {}
+    // The plug-in's module as a format adapter makes it: the plug-in's group
+    // factory, and its pictures read from the resource file. (Here, so that
+    // only adapters need the plug-in's factory to link.)
+    explicit Module(HostServices& host)
+        : Module([](HostServices& h) { return createPluginGroup(h); }, host) {
+        ownedResources_ = std::make_unique<PictureResourceFile>();
+        resources_ = ownedResources_.get();
+    }
     ~Module();
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -54,6 +66,11 @@ public:
     // it registers them. Nothing without a group. The mark goes with the
     // group, so a group made after the last close registers its own.
     void registerTypes();
+    // For adapters whose host makes every instance with an open of its own,
+    // on any thread: opens under the lock and registers the group's types,
+    // which every instance needs (the first may wait there for the plug-in's
+    // peers). The group, or nullptr with the open undone.
+    [[nodiscard]] Group* openForInstance(std::string_view modulePath);
 
     Group* group() const { return group_.get(); }
     int openCount() const { return opens_; }
@@ -75,6 +92,7 @@ private:
     GroupFactory factory_;
     HostServices& host_;
     ResourceFile* resources_;
+    std::unique_ptr<ResourceFile> ownedResources_;  // before the group: outlives it
     std::unique_ptr<Group> group_;
     InstanceRegistry instances_;  // after the group: destroyed before it
     std::string resourcePath_;
@@ -84,9 +102,5 @@ private:
     bool typesRegistered_ = false;
     std::mutex mutex_;
 };
-
-// Defined by the plug-in: its group factory, which the format adapter hands
-// to its Module (as the plug-in code never names the adapter).
-std::unique_ptr<Group> createPluginGroup(HostServices& host);
 
 }  // namespace quadrel::plugin::framework

@@ -22,7 +22,6 @@
 #include "plugin/framework/group.h"
 #include "plugin/framework/module.h"
 #include "plugin/framework/module_path.h"
-#include "plugin/framework/resource_file.h"
 #include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
 
@@ -54,10 +53,9 @@ public:
 
 struct ModuleState {
     LogHost host;
-    fw::PictureResourceFile resources;  // tavo.so.rsr: the editor's pictures
-    // Its mutex() guards the open count, the group's life and the types'
-    // registration, for instantiate and cleanup on any host thread.
-    fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
+    // Its mutex() guards the open count and the group's life, for
+    // instantiate and cleanup on any host thread.
+    fw::Module module{host};
 };
 
 // The state lives until the binary is unloaded, then goes if no instance is
@@ -80,8 +78,6 @@ ModuleState& moduleState() {
     static ModuleStateHolder holder;
     return *holder.state;
 }
-
-std::string binaryPath() { return fw::loadedFileOf(reinterpret_cast<const void*>(&moduleState)); }
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (; features && *features; ++features)
@@ -113,18 +109,10 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double, const char*, co
     struct LogScope {
         ~LogScope() { LogHost::useLog(nullptr, 0); }
     } logScope;
-    fw::Group* group = nullptr;
-    {
-        std::lock_guard guard(s.module.mutex());
-        if (s.module.open(fw::kModuleOpenCode, binaryPath()) != fw::kOk) {
-            s.module.close();
-            return nullptr;
-        }
-        group = s.module.group();
-        // The first instance waits here for Orvalink's unit count (up to
-        // 5 s); every instance needs the types it registers.
-        s.module.registerTypes();
-    }
+    // The first instance waits here for Orvalink's unit count (up to 5 s).
+    const std::string binary = fw::loadedFileOf(reinterpret_cast<const void*>(&moduleState));
+    fw::Group* group = s.module.openForInstance(binary);
+    if (!group) return nullptr;
     // Binding the channel waits for Orvalink's answers, up to about 10 s:
     // outside the module's lock, so that the host's other instances are
     // made and cleaned up meanwhile. This instance's open keeps the group,

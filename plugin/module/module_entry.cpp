@@ -49,8 +49,7 @@ private:
 
 struct ModuleState {
     MessageHost host;
-    fw::PictureResourceFile resources;  // libTavo.so.rsr: the editor's pictures
-    fw::Module module{[](fw::HostServices& h) { return fw::createPluginGroup(h); }, host, &resources};
+    fw::Module module{host};
     // Open editors by instance; only the user-interface thread touches them.
     std::map<fw::Instance*, std::unique_ptr<fw::EditorView>> editors;
 };
@@ -86,8 +85,6 @@ int32_t giveBytes(std::span<const char> bytes, char* buffer, int32_t size) {
     return static_cast<int32_t>(bytes.size());
 }
 
-void registerTypes() { state().module.registerTypes(); }
-
 // ---- The routines ----
 
 int32_t resourcePath(char* buffer, int32_t size, int32_t* opened) {
@@ -98,7 +95,7 @@ int32_t resourcePath(char* buffer, int32_t size, int32_t* opened) {
 void setMessageHandler(TavoMessageFn handler, void* context) { state().host.setHandler(handler, context); }
 
 int32_t typeCount() {
-    registerTypes();
+    state().module.registerTypes();
     return group() ? static_cast<int32_t>(group()->types().types().size()) : 0;
 }
 
@@ -124,10 +121,11 @@ int32_t pageTable(uint32_t typeId, char* buffer, int32_t size) {
 TavoError createInstance(uint32_t typeId, TavoInstance** out) {
     if (out) *out = nullptr;
     if (!group() || !out) return fw::kGroupCreationFailed;
-    registerTypes();
+    state().module.registerTypes();
     fw::CreatedInstance created = group()->hostCreateInstance(typeId);
     if (created.error != fw::kOk) return created.error;
-    *out = reinterpret_cast<TavoInstance*>(state().module.instances().add(std::move(created.instance)));
+    fw::Instance* added = state().module.instances().add(std::move(created.instance));
+    *out = reinterpret_cast<TavoInstance*>(added);
     return fw::kOk;
 }
 

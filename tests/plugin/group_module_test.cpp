@@ -243,8 +243,10 @@ TEST(Module, ResourcesAreOpenFromTheFirstOpenToTheLastClose) {
         RecordingHost host;
         RecordingResources resources;
         resources.openable = row.openable;
-        Module m([&](HostServices& h) { return row.groupMade ? std::make_unique<TestGroup>(h) : nullptr; },
-                 host, &resources);
+        auto factory = [&](HostServices& h) {
+            return row.groupMade ? std::make_unique<TestGroup>(h) : nullptr;
+        };
+        Module m(factory, host, &resources);
         EXPECT_FALSE(m.resourcesOpen()) << row.what;
         (void)m.open(kModuleOpenCode, "/x/libTavo.so");
         (void)m.open(kModuleOpenCode, "/x/libTavo.so");
@@ -253,6 +255,34 @@ TEST(Module, ResourcesAreOpenFromTheFirstOpenToTheLastClose) {
         EXPECT_EQ(m.resourcesOpen(), row.openWhileOpen) << row.what << ": one open left";
         m.close();
         EXPECT_FALSE(m.resourcesOpen()) << row.what;
+    }
+}
+
+// tavo.so's hosts make every instance with an open of its own, and every
+// instance needs the types; an open that gives no group is not counted.
+TEST(Module, AnInstancesOpenComesWithTheTypesOrIsUndone) {
+    struct Row {
+        const char* what;
+        bool groupMade;
+    };
+    const Row rows[] = {{"a group", true}, {"no group", false}};
+    for (const Row& row : rows) {
+        RecordingHost host;
+        auto factory = [&](HostServices& h) {
+            return row.groupMade ? std::make_unique<TestGroup>(h) : nullptr;
+        };
+        Module m(factory, host);
+        for (int opens = 1; opens <= 2; ++opens) {
+            Group* group = m.openForInstance("/x/tavo.so");
+            EXPECT_EQ(group, m.group()) << row.what;
+            EXPECT_EQ(group != nullptr, row.groupMade) << row.what;
+            EXPECT_EQ(m.openCount(), row.groupMade ? opens : 0) << row.what;
+            EXPECT_EQ(m.typesRegistered(), row.groupMade) << row.what;
+            if (group) {
+                EXPECT_EQ(static_cast<TestGroup*>(group)->typeRegistrations, 1) << row.what;
+                EXPECT_EQ(m.resourcePath(), "/x/tavo.so.rsr") << row.what;
+            }
+        }
     }
 }
 

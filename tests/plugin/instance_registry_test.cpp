@@ -108,10 +108,11 @@ TEST(Module, TheLastCloseDestroysTheInstancesBeforeTheGroup) {
     const PluginType& type = *m.group()->types().find(testing::kRealtimeType);
     int instancesGone = 0;
     bool groupWasThere = false;
-    Instance* kept = m.instances().add(std::make_unique<WatchedInstance>(type, *m.group(), [&](const Instance*) {
+    auto watch = [&](const Instance*) {
         ++instancesGone;
         groupWasThere = !groupGone;
-    }));
+    };
+    Instance* kept = m.instances().add(std::make_unique<WatchedInstance>(type, *m.group(), watch));
 
     m.close();
     EXPECT_EQ(m.instances().find(kept), kept) << "one open left";
