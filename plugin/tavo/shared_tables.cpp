@@ -49,8 +49,8 @@ void SharedTables::channelCount(int channels) {
     channelCount_.store(channels, std::memory_order_release);
 }
 
-ChannelState SharedTables::state(int globalChannel) const {
-    ChannelState out;
+bridge::ChannelRecord SharedTables::state(int globalChannel) const {
+    bridge::ChannelRecord out;
     const Record* r = record(globalChannel);
     if (!r) return out;
     out.receivedMask = r->receivedMask.load(std::memory_order_acquire);

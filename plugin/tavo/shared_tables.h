@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/tavo/group_port.h"
+#include "plugin/tavo/channel_ports.h"
 
 namespace quadrel::plugin {
 
@@ -31,7 +31,7 @@ public:
     // -1 until the unit-count reply arrived.
     int channelCount() const { return channelCount_.load(std::memory_order_acquire); }
     // A copy of a channel's record; an index outside 0-127 gives an empty one.
-    ChannelState state(int globalChannel) const;
+    bridge::ChannelRecord state(int globalChannel) const;
     // Stores a value as a received one is stored, without its received bit.
     void storeSent(int globalChannel, int parameter, int value);
     void clearReceivedMask(int globalChannel);

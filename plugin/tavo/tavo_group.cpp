@@ -26,7 +26,7 @@ public:
     void sendAndStore(int parameter, int wireValue) override {
         group_.sendAndStore(index_, parameter, wireValue);
     }
-    ChannelState state() const override { return group_.channelStateRecord(index_); }
+    bridge::ChannelRecord state() const override { return group_.channelStateRecord(index_); }
     void clearReceived(int parameter) override { group_.tables_.clearReceivedBit(index_, parameter); }
     UnitNamesText unitNames() const override { return group_.emulationList(index_ / kChannelsPerUnit); }
     platform::Clock& clock() const override { return group_.clock_; }
@@ -48,18 +48,12 @@ public:
     bool bound() const override { return group_.connected(); }
     bool pipeOpen() const override { return group_.pipeOpen(); }
     void sendAndStore(int parameter, int wire) override { port_.sendAndStore(parameter, wire); }
-    bridge::ChannelRecord record() const override {
-        const ChannelState state = port_.state();
-        return {state.bytes, state.receivedMask};
-    }
+    bridge::ChannelRecord record() const override { return port_.state(); }
     void clearReceived(std::uint32_t bits) override {
         for (int p = 0; p < bridge::param::kCount; ++p)
             if (bits & (1u << p)) port_.clearReceived(p);
     }
-    EmulationList emulationList() const override {
-        UnitNamesText names = port_.unitNames();
-        return {std::move(names.text), names.names};
-    }
+    UnitNamesText emulationList() const override { return port_.unitNames(); }
 
 private:
     CTavoGroup& group_;

@@ -21,8 +21,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "plugin/tavo/channel_port.h"
-#include "plugin/tavo/group_port.h"
+#include "plugin/tavo/channel_ports.h"
 #include "plugin/tavo/page_table.h"
 #include "plugin/framework/group.h"
 #include "plugin/tavo/pipe_reader.h"
@@ -57,7 +56,9 @@ public:
 
     // ---- The instances' operations ----
     UnitNamesText emulationList(int unit) const { return tables_.unitNames(unit); }
-    ChannelState channelStateRecord(int globalChannel) const { return tables_.state(globalChannel); }
+    bridge::ChannelRecord channelStateRecord(int globalChannel) const {
+        return tables_.state(globalChannel);
+    }
     // Binds: claim, ask for the unit's list (wait up to 5 s), then for the
     // channel's full state (wait up to 5 s). Nothing at all without Orvalink.
     void claim(int unit, int channel);

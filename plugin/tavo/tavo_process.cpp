@@ -72,8 +72,8 @@ CTavoProcess::~CTavoProcess() = default;
 void CTavoProcess::initialise() {
     if (auto* ports = dynamic_cast<ChannelPorts*>(&group()); ports && globalChannel_ >= 0)
         port_ = ports->claimChannel(globalChannel_);
-    const EmulationList list = port_ ? port_->emulationList() : EmulationList{};
-    tavo_ = createTavoControls(controls(), list.count > 0 ? list.text : std::string());
+    const UnitNamesText list = port_ ? port_->emulationList() : UnitNamesText{};
+    tavo_ = createTavoControls(controls(), list.names > 0 ? list.text : std::string());
     selectionTime_ = clock_.nowSeconds();
 }
 

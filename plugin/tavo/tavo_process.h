@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/tavo/channel_port.h"
+#include "plugin/tavo/channel_ports.h"
 #include "plugin/framework/instance.h"
 #include "plugin/tavo/tavo_clock.h"
 #include "plugin/tavo/tavo_controls.h"

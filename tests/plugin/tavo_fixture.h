@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bridge/pipe_client_receiver.h"
-#include "plugin/tavo/channel_port.h"
+#include "plugin/tavo/channel_ports.h"
 #include "plugin/framework/group.h"
 #include "plugin/tavo/tavo_controls.h"
 #include "plugin/tavo/tavo_process.h"
@@ -30,7 +30,7 @@ struct Sent {
 struct FakeChannel {
     bridge::ChannelRecord record{};
     std::vector<Sent> sent;
-    EmulationList list;
+    UnitNamesText list;
     bool bound = true;
     // Runs as each value is sent, as Orvalink's answer could come at once.
     std::function<void(int parameter, int wire)> onSend;
@@ -62,7 +62,7 @@ public:
     }
     bridge::ChannelRecord record() const override { return channel_.record; }
     void clearReceived(std::uint32_t bits) override { channel_.record.receivedMask &= ~bits; }
-    EmulationList emulationList() const override { return channel_.list; }
+    UnitNamesText emulationList() const override { return channel_.list; }
 
 private:
     FakeChannel& channel_;

@@ -139,7 +139,7 @@ TEST_F(TavoGroupTest, ClaimGetsTheUnitsListAndTheChannelsState) {
     EXPECT_EQ(names.names, 3);
     EXPECT_EQ(group->emulationList(0).names, 0);
 
-    const ChannelState state = group->channelStateRecord(5);
+    const bridge::ChannelRecord state = group->channelStateRecord(5);
     EXPECT_EQ(state.receivedMask & kFullStateMask, kFullStateMask);
     const std::array<std::uint8_t, 14> expected = {0, 2, 80, 0, 7, 1, 0, 1, 1, 3, 2, 0, 1, 1};
     EXPECT_EQ(state.bytes, expected);
@@ -163,7 +163,7 @@ TEST_F(TavoGroupTest, AnInstancesHoldOnItsChannelClaimsAndReleases) {
     EXPECT_TRUE(held->bound());
     EXPECT_TRUE(server->eventuallyReceived({1, 1, p::kClaim, 1}));
     EXPECT_EQ(held->record().receivedMask & kFullStateMask, kFullStateMask);
-    EXPECT_EQ(held->emulationList().count, 3);
+    EXPECT_EQ(held->emulationList().names, 3);
     EXPECT_EQ(held->emulationList().text, "FLAT\nAlpha\nBeta");
     held->clearReceived((1u << p::kGain) | (1u << p::kInput));
     EXPECT_EQ(held->record().receivedMask & ((1u << p::kGain) | (1u << p::kInput)), 0u);
@@ -272,7 +272,7 @@ TEST_F(TavoGroupTest, SendAndStoreSendsAndKeepsTheValueWithoutItsReceivedBit) {
         SCOPED_TRACE(c.parameter);
         group->sendAndStore(6, c.parameter, c.value);  // unit 1, channel 2
         EXPECT_TRUE(server->eventuallyReceived({1, 2, c.parameter, c.value}));
-        const ChannelState state = group->channelStateRecord(6);
+        const bridge::ChannelRecord state = group->channelStateRecord(6);
         for (const auto& [at, value] : c.bytes) EXPECT_EQ(state.bytes[at], value) << at;
         EXPECT_EQ(state.receivedMask, 0u);
     }
