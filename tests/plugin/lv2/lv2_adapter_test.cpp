@@ -12,7 +12,7 @@
 #include "bridge/pipe_protocol.h"
 #include "plugin/lv2/adapted_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
-#include "tests/plugin/tavo_fixture.h"
+#include "tests/plugin/tavo/tavo_fixture.h"
 
 namespace quadrel::plugin::testing {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "plugin/framework/instance.h"
 #include "plugin/tavo/pipe_reader.h"
-#include "tests/plugin/tavo_group_fixture.h"
-#include "tests/plugin/test_plugin.h"
+#include "tests/plugin/tavo/tavo_group_fixture.h"
+#include "tests/plugin/framework/test_plugin.h"
 
 namespace quadrel::plugin::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "plugin/tavo/tavo_popup_font.h"
 #include "plugin/tavo/tavo_text_views.h"
 #include "graphics/raster/bitmap_file.h"
-#include "tests/plugin/tavo_fixture.h"
+#include "tests/plugin/tavo/tavo_fixture.h"
 
 namespace quadrel::plugin::testing {
 namespace {

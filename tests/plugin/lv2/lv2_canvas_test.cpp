@@ -31,8 +31,8 @@
 #include "plugin/lv2/lv2_instance.h"
 #include "plugin/lv2/tavo_lv2.h"
 #include "plugin/tavo/tavo_editor_layout.h"
-#include "tests/plugin/tavo_fixture.h"
-#include "tests/plugin/x11_host_window.h"
+#include "tests/plugin/tavo/tavo_fixture.h"
+#include "tests/plugin/lv2/x11_host_window.h"
 
 namespace quadrel::plugin::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/byte_io.h"
 #include "plugin/framework/controls_chunk.h"
-#include "tests/plugin/test_plugin.h"
+#include "tests/plugin/framework/test_plugin.h"
 
 namespace quadrel::plugin::framework {
 namespace {

@@ -11,7 +11,7 @@
 #include <lv2/core/lv2.h>
 
 #include "tests/bridge/pipe_fixture.h"
-#include "tests/plugin/tavo_group_fixture.h"
+#include "tests/plugin/tavo/tavo_group_fixture.h"
 
 namespace quadrel::plugin::testing {
 namespace {

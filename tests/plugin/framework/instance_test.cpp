@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "tests/plugin/test_plugin.h"
+#include "tests/plugin/framework/test_plugin.h"
 
 namespace quadrel::plugin::framework {
 namespace {

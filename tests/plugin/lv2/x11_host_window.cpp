@@ -1,4 +1,4 @@
-#include "tests/plugin/x11_host_window.h"
+#include "tests/plugin/lv2/x11_host_window.h"
 
 #include <X11/Xlib.h>
 

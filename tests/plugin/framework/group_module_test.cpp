@@ -9,7 +9,7 @@
 
 #include "plugin/framework/module.h"
 #include "plugin/framework/module_path.h"
-#include "tests/plugin/test_plugin.h"
+#include "tests/plugin/framework/test_plugin.h"
 
 namespace quadrel::plugin::framework {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "plugin/framework/instance_registry.h"
 #include "plugin/framework/module.h"
-#include "tests/plugin/test_plugin.h"
+#include "tests/plugin/framework/test_plugin.h"
 
 namespace quadrel::plugin::framework {
 namespace {
