@@ -65,7 +65,7 @@ Program::Program(ProgramOptions options)
     pump_ = std::make_unique<MessagePump>(app_->queue(), [this] { app_->pumpMessages(); });
     if (answering_) {
         automation_ = std::make_unique<app::Automation>(options.automationFolder, *app_, *answering_);
-        // The screenshot tour, taken by scripts/screenshots.sh.
+        // The screenshot tour, taken by scripts/pictures/screenshots.sh.
         automation_->setExtension([this, folder = options.automationFolder](const std::vector<std::string>& w)
                                       -> std::optional<std::string> {
             if (w.size() != 1 || w[0] != "screenshots") return std::nullopt;
