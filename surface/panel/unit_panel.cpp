@@ -46,7 +46,7 @@ UnitPanel::UnitPanel(PanelServices& services, WidgetWindow& window,
 UnitPanel::~UnitPanel() = default;
 
 void UnitPanel::build() {
-    buffer_ = Surface(panelWidth(viewKind_), panelHeight(viewKind_), rgb(24, 25, 27));
+    buffer_ = Surface(unitSize(viewKind_).width, unitSize(viewKind_).height, rgb(24, 25, 27));
     const int tagBase = unitIndex_ * units::kChannels;
     master_ = std::make_unique<MasterSection>(services_.skin, window_, buffer_, viewKind_, tagBase);
     const int stripWidth = unitSize(viewKind_).stripWidth;

@@ -32,9 +32,6 @@
 
 namespace quadrel::surface {
 
-constexpr int panelWidth(int viewKind) { return unitSize(viewKind).width; }
-constexpr int panelHeight(int viewKind) { return unitSize(viewKind).height; }
-
 // What a click did.
 enum class ClickResult { None = 0, Control = 1, KnobPressed = 2 };
 

@@ -35,8 +35,8 @@ Surface statusImage(const SkinImages& skin, int viewKind, ShownAs shownAs) {
     if (!image) return {};
     if (shownAs == ShownAs::Disconnected) return *image;
     // Cut to the panel's size around the middle, where the notice sits.
-    const int width = std::min(image->width(), panelWidth(viewKind));
-    Surface out(width, std::min(image->height(), panelHeight(viewKind)));
+    const int width = std::min(image->width(), unitSize(viewKind).width);
+    Surface out(width, std::min(image->height(), unitSize(viewKind).height));
     copy(out, 0, 0, *image, (image->width() - width) / 2, 0, width, out.height());
     return out;
 }
